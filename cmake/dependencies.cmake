@@ -9,6 +9,8 @@ pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 IMPORTED_TARGET xkbcommon-x11)
+# The X connection through which xkbcommon-x11 reads the session's keymap.
+pkg_check_modules(XCB IMPORTED_TARGET xcb)
 
 if(QEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
