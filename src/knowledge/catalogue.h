@@ -1,0 +1,44 @@
+#pragma once
+// The catalogue of supported devices, loaded at start from the password-protected
+// "res/Home/Icons/Ndevice.zip" below the program folder.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "knowledge/catalogue_options.h"
+#include "knowledge/device_entry.h"
+
+namespace qel {
+
+// Looks for an entry's device among the machine's interfaces. Returns the value for
+// the entry's "present" field (non-zero = present) and may fill its runtime fields.
+class PresenceScanner {
+ public:
+  virtual ~PresenceScanner() = default;
+  virtual int scan(DeviceEntry& entry) = 0;
+};
+
+// Reports every entry absent: for tools and for tests that do not need devices.
+class NullPresenceScanner final : public PresenceScanner {
+ public:
+  int scan(DeviceEntry&) override { return 0; }
+};
+
+struct Catalogue {
+  std::vector<DeviceEntry> entries;   // in file order: first the cable device, then its receiver
+  std::vector<std::string> problems;  // every failure and skipped member, as in the debug output
+};
+
+// Extracts the archive into "res/Home/Icons/" (replacing an earlier "Ndevice.json"),
+// builds an entry per device object, writes the extraction diagnostics to
+// "res/file_error.txt", then runs the scanner over every entry. A missing or
+// unreadable archive gives an empty catalogue; entries whose names would leave the
+// folder, or that exceed the size limits, are refused. Never throws for bad input.
+Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScanner& scanner,
+                        const CatalogueOptions& options = {});
+
+// The folder of an entry's device model: "res/" + DevFolder below the program folder.
+std::filesystem::path deviceFolderPath(const std::filesystem::path& programFolder, const DeviceEntry& entry);
+
+}  // namespace qel
