@@ -1,10 +1,12 @@
 #pragma once
 // Profile (INI) files with the behaviour of the classic profile-string functions:
-// case-insensitive section and key names, first copy wins, values cut to the
-// caller's buffer size in UTF-16 units. Files are UTF-8 (a UTF-16LE file with a
-// BOM is read and written as such). Every write replaces the file atomically and
-// keeps every other line as it was.
+// case-insensitive section and key names (ASCII letters), first copy wins, values cut
+// to the caller's buffer size in UTF-16 units. Files are UTF-8; a file with a UTF-16LE,
+// UTF-16BE or UTF-8 byte-order mark is read and written in that form. Every call reads
+// the file afresh; every write replaces the file atomically and keeps every other line
+// byte for byte. A file larger than kMaxFileBytes reads as missing and is never written.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,8 +15,12 @@
 
 namespace qel::ini {
 
+constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+
 // --- The raw functions. A null pointer stands for a NULL argument. ---------------
-// Sizes are in UTF-16 units; results are what the classic functions return.
+// Sizes are in UTF-16 units; results are what the classic functions return. A null
+// section in getPrivateProfileString lists the section names, a null key the key names.
+// Names passed in are trimmed; a file in a missing folder reads as the default.
 
 std::uint32_t getPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
                                       char16_t* buffer, std::uint32_t size, const std::filesystem::path& file);
@@ -23,7 +29,9 @@ std::uint32_t getPrivateProfileInt(const char16_t* section, const char16_t* key,
 std::uint32_t getPrivateProfileSection(const char16_t* section, char16_t* buffer, std::uint32_t size,
                                        const std::filesystem::path& file);
 std::uint32_t getPrivateProfileSectionNames(char16_t* buffer, std::uint32_t size, const std::filesystem::path& file);
-// value == nullptr deletes the key; key == nullptr deletes the section.
+// value == nullptr deletes the key; key == nullptr deletes the section (and all its lines).
+// False when the section is null, the folder is missing or the file cannot be replaced.
+// Nothing is escaped: a value holding a line end makes a new line.
 bool writePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                const std::filesystem::path& file);
 
