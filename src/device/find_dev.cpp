@@ -1,0 +1,121 @@
+#include "device/find_dev.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "device/interface_name.h"
+#include "device/interface_walk.h"
+#include "platform/debug_log.h"
+#include "platform/text.h"
+
+namespace qel::device {
+
+namespace {
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool hasVendor(const DeviceEntry& entry, std::uint32_t vendorId) {
+  return std::find(entry.vids.begin(), entry.vids.end(), vendorId) != entry.vids.end();
+}
+
+}  // namespace
+
+bool matchesEntry(const DeviceEntry& entry, const hid::InterfaceInfo& info) {
+  if (entry.devCmpStr == 1) {
+    const bool named = std::any_of(entry.devNames.begin(), entry.devNames.end(),
+                                   [&](const std::string& name) { return toUtf16(name) == info.product; });
+    if (!named) return false;
+  }
+  return hasVendor(entry, info.vendorId) && entry.pid == info.productId;
+}
+
+FindDev::FindDev(hid::System& system) : system_(system) {}
+
+void FindDev::setPresenceListener(PresenceListener listener) { listener_ = std::move(listener); }
+
+int FindDev::scan(DeviceEntry& entry) {
+  std::shared_ptr<hid::Handle> readHandle;
+  std::shared_ptr<hid::Handle> writeHandle;
+  const bool found = walkInterfaces(system_, [&](std::unique_ptr<hid::Handle>& probe) {
+    const hid::InterfaceInfo& info = probe->info();
+    if (!matchesEntry(entry, info)) return WalkStep::Next;
+    if (isInputInterface(info)) {
+      entry.inputCaps = {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
+      if (auto handle = system_.open(info.path, hid::Access::Read)) {
+        if (readHandle) readHandle->close();
+        readHandle = std::move(handle);
+      }
+    } else if (isCommandInterface(info)) {
+      if (auto handle = system_.open(info.path, hid::Access::Write)) {
+        if (writeHandle) writeHandle->close();
+        writeHandle = std::move(handle);
+      }
+    }
+    if (!readHandle || !writeHandle) return WalkStep::Next;
+    entry.present = 1;
+    entry.devicePath = upperAscii(info.path);
+    entry.readHandle = std::move(readHandle);
+    entry.writeHandle = std::move(writeHandle);
+    return WalkStep::Stop;
+  });
+  // A half-found device keeps nothing open: the handles found so far close here.
+  if (readHandle) readHandle->close();
+  if (writeHandle) writeHandle->close();
+  return found ? 1 : 0;
+}
+
+bool FindDev::onArrival(std::span<DeviceEntry> entries, std::string_view interfaceName) {
+  if (interfaceName.size() < 5) return false;
+  const auto ids = parseInterfaceIds(interfaceName);
+  if (!ids) {
+    debugLog("arrival: no vendor and product id in interface name \"" + std::string(interfaceName) + "\"");
+    return false;
+  }
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    DeviceEntry& entry = entries[index];
+    if (!hasVendor(entry, ids->vendorId) || entry.pid != ids->productId || entry.present) continue;
+    if (scan(entry)) {
+      if (listener_) listener_(index, entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindDev::onRemoval(std::span<DeviceEntry> entries, std::string_view interfaceName) {
+  if (interfaceName.size() < 5) return false;
+  const auto ids = parseInterfaceIds(interfaceName);
+  if (!ids) {
+    debugLog("removal: no vendor and product id in interface name \"" + std::string(interfaceName) + "\"");
+    return false;
+  }
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    DeviceEntry& entry = entries[index];
+    if (!hasVendor(entry, ids->vendorId) || entry.pid != ids->productId || !entry.present) continue;
+    if (scan(entry)) {
+      // Still there (or another unit of the model): the reader follows the new handle.
+      if (listener_) listener_(index, entry);
+      continue;
+    }
+    entry.present = 0;
+    entry.devicePath.clear();
+    entry.linkStatus = 255;
+    // Tell the reader first, so that the read the close ends is its last.
+    if (listener_) listener_(index, entry);
+    if (entry.readHandle) entry.readHandle->close();
+    if (entry.writeHandle) entry.writeHandle->close();
+    entry.readHandle.reset();
+    entry.writeHandle.reset();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qel::device

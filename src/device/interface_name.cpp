@@ -1,0 +1,33 @@
+#include "device/interface_name.h"
+
+namespace qel::device {
+
+namespace {
+
+std::optional<std::uint16_t> parseHex4(std::string_view digits) {
+  std::uint16_t value = 0;
+  for (const char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<InterfaceIds> parseInterfaceIds(std::string_view name) {
+  constexpr std::size_t kPieceStart = 8;
+  constexpr std::size_t kPieceLength = 17;
+  if (name.size() < kPieceStart + kPieceLength) return std::nullopt;
+  const std::string_view piece = name.substr(kPieceStart, kPieceLength);
+  const auto vendor = parseHex4(piece.substr(4, 4));
+  const auto product = parseHex4(piece.substr(13, 4));
+  if (!vendor || !product) return std::nullopt;
+  return InterfaceIds{*vendor, *product};
+}
+
+}  // namespace qel::device

@@ -1,0 +1,21 @@
+#pragma once
+// The vendor and product ids in a HID interface name as the device notifications
+// give it: "\\?\HID#VID_vvvv&PID_pppp&..." (bus interfaces are named the same way).
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace qel::device {
+
+struct InterfaceIds {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+};
+
+// The 17 characters from position 8 hold "VID_vvvv&PID_pppp": the ids are the four
+// hexadecimal digits at positions 4-7 and 13-16 of that piece. nullopt when the
+// name is too short or those places do not hold hexadecimal digits.
+std::optional<InterfaceIds> parseInterfaceIds(std::string_view name);
+
+}  // namespace qel::device
