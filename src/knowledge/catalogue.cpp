@@ -1,6 +1,6 @@
 #include "knowledge/catalogue.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <system_error>
 
 #include "knowledge/catalogue_json.h"
@@ -23,7 +23,9 @@ class LoadReport {
   }
   void fileLine(const std::string& line) { diagnostics_ += line + "\n"; }
 
+  // Rewritten only when its text changes: most starts write nothing.
   void writeDiagnostics(const std::filesystem::path& file) {
+    if (readFile(file, diagnostics_.size()) == diagnostics_) return;
     std::string error;
     if (!writeFileAtomically(file, diagnostics_, &error)) debugLog("LoadCatalogue: " + error);
   }
@@ -33,18 +35,16 @@ class LoadReport {
   std::string diagnostics_;
 };
 
-void extractAll(const ZipArchive& archive, const std::filesystem::path& programFolder, const CatalogueOptions& options,
+// Extracts every item; the one named "Ndevice.json" is the catalogue. Returns true
+// when this start's catalogue file was extracted.
+bool extractAll(const ZipArchive& archive, const std::filesystem::path& programFolder, const CatalogueOptions& options,
                 Catalogue& catalogue, LoadReport& report) {
   const auto folder = programFolder / kCatalogueFolder;
   const auto jsonFile = programFolder / kCatalogueJson;
+  bool extracted = false;
   std::size_t budget = options.maxArchiveBytes;
   for (std::size_t index = 0; index < archive.count(); ++index) {
-    // A stale copy from an earlier start must never be read in place of the archive's.
-    std::error_code ignored;
-    std::filesystem::remove(jsonFile, ignored);
-
     ZipFailure failure;
-    errno = 0;
     const auto written = extractZipEntry(archive, index, folder, std::min(options.maxEntryBytes, budget), failure);
     report.fileLine("[2.1]ERROR:GetLastError:" + std::to_string(written ? 0 : failure.systemError));
     if (!written) {
@@ -53,19 +53,21 @@ void extractAll(const ZipArchive& archive, const std::filesystem::path& programF
       continue;
     }
     budget -= *written;
+    if (archive.name(index) != kCatalogueJsonName) continue;
 
     const auto text = readFile(jsonFile, options.maxEntryBytes);
     if (!text) {
       report.fileLine("[3] ERROR");
-      report.problem("LoadCatalogue: cannot read " + jsonFile.string() + " after extracting \"" + archive.name(index) +
-                     "\"");
+      report.problem("LoadCatalogue: cannot read " + jsonFile.string());
       continue;
     }
+    extracted = true;
     std::vector<std::string> problems;
     auto entries = parseCatalogueJson(*text, problems);
     for (const auto& line : problems) report.problem(line);
     for (auto& entry : entries) catalogue.entries.push_back(std::move(entry));
   }
+  return extracted;
 }
 
 }  // namespace
@@ -75,13 +77,19 @@ Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScan
   Catalogue catalogue;
   LoadReport report(catalogue);
   ZipFailure failure;
+  bool extracted = false;
   const auto archive = ZipArchive::open(programFolder / kCatalogueArchive, options.zipPassword, failure);
   if (!archive) {
     report.fileLine("[1] ERROR:" + std::to_string(failure.code));
     report.problem("Unzip failed!err=" + std::to_string(failure.code) + " (" + failure.reason + ")");
   } else {
     debugLog("Start Unzip...");
-    extractAll(*archive, programFolder, options, catalogue, report);
+    extracted = extractAll(*archive, programFolder, options, catalogue, report);
+  }
+  // A copy from an earlier start must not outlive a start that could not extract it.
+  if (!extracted) {
+    std::error_code ignored;
+    std::filesystem::remove(programFolder / kCatalogueJson, ignored);
   }
   report.writeDiagnostics(programFolder / kUnzipDiagnostics);
 

@@ -30,11 +30,13 @@ struct Catalogue {
   std::vector<std::string> problems;  // every failure and skipped member, as in the debug output
 };
 
-// Extracts the archive into "res/Home/Icons/" (replacing an earlier "Ndevice.json"),
-// builds an entry per device object, writes the extraction diagnostics to
-// "res/file_error.txt", then runs the scanner over every entry. A missing or
-// unreadable archive gives an empty catalogue; entries whose names would leave the
-// folder, or that exceed the size limits, are refused. Never throws for bad input.
+// Extracts the archive into "res/Home/Icons/", builds an entry per device object of
+// its "Ndevice.json", writes the extraction diagnostics to "res/file_error.txt",
+// then runs the scanner over every entry. Afterwards "res/Home/Icons/Ndevice.json"
+// is this start's extraction, or absent: a copy from an earlier start is never read.
+// A missing or unreadable archive gives an empty catalogue; items whose names would
+// leave the folder, or that exceed the size limits, are refused. Never throws for
+// bad input.
 Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScanner& scanner,
                         const CatalogueOptions& options = {});
 

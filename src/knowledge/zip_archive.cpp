@@ -133,7 +133,10 @@ std::optional<std::size_t> extractZipEntry(const ZipArchive& archive, std::size_
          error.value());
     return std::nullopt;
   }
+  // A file that already holds these bytes is left alone: no rewrite, no flush.
+  if (readFile(target, bytes->size()) == *bytes) return bytes->size();
   std::string writeError;
+  errno = 0;
   if (!writeFileAtomically(target, *bytes, &writeError)) {
     const int systemError = errno != 0 ? errno : EIO;
     fail(failure, ZIP_ER_WRITE, writeError, systemError);

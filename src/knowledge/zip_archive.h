@@ -50,7 +50,7 @@ class ZipArchive {
 bool isSafeZipEntryName(std::string_view name);
 
 // Extracts one entry below folder (creating the sub-folders it names), replacing an
-// existing file atomically. Returns the number of bytes written, or nullopt with
+// existing file atomically unless it already holds the same bytes. Returns the number of bytes written, or nullopt with
 // the failure; nothing is written when the entry is refused or cannot be read.
 std::optional<std::size_t> extractZipEntry(const ZipArchive& archive, std::size_t index,
                                            const std::filesystem::path& folder, std::size_t maxBytes,

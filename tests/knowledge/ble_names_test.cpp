@@ -5,6 +5,7 @@
 #include "knowledge/ble_cipher.h"
 #include "knowledge/decrypt_file.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
 #include "support/temp_dir.h"
 
 namespace qel {
@@ -35,6 +36,15 @@ TEST(BleCipher, DecryptsWhatTheOpenSslCommandLineMakes) {
                                "b2dbcb4db633724e7dfe2e7447603373");
   EXPECT_EQ(decryptBleBytes(file, kPassPhrase), R"({"bleString":["Alpha","Beta","Gamma"]})");
   EXPECT_EQ(encrypted(R"({"bleString":["Alpha","Beta","Gamma"]})"), file);
+}
+
+TEST(BleNames, ShippedListIsTheGeneratorsOutput) {
+  test::TempDir dir;
+  const auto shipped = readFile(test::sourceDir() / kBleList);
+  ASSERT_TRUE(shipped);
+  EXPECT_EQ(decryptBleBytes(*shipped, kPassPhrase), readFile(test::sourceDir() / "tools/data/catalogue/ble.json"));
+  writeBleFile(dir, *shipped);
+  EXPECT_EQ(LoadBleNames(dir.path()), "QEL K87 BLE,QEL M7 BLE");
 }
 
 TEST(BleNames, JoinsTheNamesWithCommas) {

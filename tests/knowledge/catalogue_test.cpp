@@ -278,6 +278,19 @@ TEST(Catalogue, EntriesThatWouldEscapeOrOverflowAreRefusedAndTheRestLoads) {
   EXPECT_EQ(catalogue.problems.size(), 5u);
 }
 
+TEST(Catalogue, OtherItemsAreExtractedBesideTheCatalogueInAnyOrder) {
+  test::TempDir dir;
+  writeArchive(dir, {{"icons/a.png", "a"}, {kCatalogueJsonName, list(R"({"Pid":"0x4015"})")}, {"b.png", "b"}});
+  const auto catalogue = load(dir);
+  EXPECT_EQ(catalogue.problems, std::vector<std::string>{});
+  EXPECT_EQ(catalogue.entries.size(), 1u);
+  EXPECT_EQ(dir.read(kUnzipDiagnostics),
+            "[2.1]ERROR:GetLastError:0\n[2.1]ERROR:GetLastError:0\n[2.1]ERROR:GetLastError:0\n");
+  EXPECT_EQ(dir.read(std::string(kCatalogueFolder) + "/icons/a.png"), "a");
+  EXPECT_EQ(dir.read(std::string(kCatalogueFolder) + "/b.png"), "b");
+  EXPECT_TRUE(std::filesystem::exists(dir / kCatalogueJson));
+}
+
 TEST(Catalogue, TheDefaultLimitStopsAnEntryThatInflatesPastFourMegabytes) {
   test::TempDir dir;
   // Compresses to a few kilobytes.
