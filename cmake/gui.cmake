@@ -1,0 +1,63 @@
+# The Qt user interface: library qel_ui over Qt Widgets, and its tests.
+# Only src/ui/ links Qt; the check at the end fails the configure step when a
+# core library does.
+
+file(GLOB QEL_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
+add_library(qel_ui STATIC ${QEL_UI_SOURCES})
+set_target_properties(qel_ui PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+target_include_directories(qel_ui PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(qel_ui PUBLIC qel_app Qt6::Widgets Qt6::UiTools Qt6::Svg)
+
+# qel_ui_tests(): one test program per tests/ui/*_test.cpp, labelled "ui", with a
+# main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
+function(qel_ui_tests)
+  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/ui/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
+  target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui Qt6::Test GTest::gtest GTest::gmock)
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(QEL_SANITIZE MATCHES "thread")
+    list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  foreach(test_source ${tests})
+    get_filename_component(stem ${test_source} NAME_WE)
+    set(target test_ui_${stem})
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE qel_ui_test_main)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC ON)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      PROPERTIES TIMEOUT 300 LABELS ui
+      ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()
+
+if(QEL_BUILD_TESTS)
+  qel_ui_tests()
+endif()
+
+# Core libraries are plain C++: none may link Qt, directly or through its interface.
+# Deferred to the end of the configure step, so that a late target_link_libraries counts too.
+function(qel_check_core_without_qt)
+  foreach(core platform knowledge device macro keyboard mouse update app sim)
+    if(NOT TARGET qel_${core})
+      continue()
+    endif()
+    set(linked "")
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libraries qel_${core} ${property})
+      if(libraries)
+        list(APPEND linked ${libraries})
+      endif()
+    endforeach()
+    foreach(library ${linked})
+      if(library MATCHES "Qt[0-9]*::|Qt[0-9]+[A-Z]")
+        message(FATAL_ERROR "qel_${core} links ${library}: core libraries must not use Qt (only qel_ui may)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL qel_check_core_without_qt)
