@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -15,6 +16,9 @@
 
 #include "knowledge/device_feature.h"
 #include "knowledge/device_feature_keys.h"
+#include "knowledge/ext_keys.h"
+#include "knowledge/key_button_table.h"
+#include "knowledge/key_defaults.h"
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
 #include "platform/text.h"
@@ -102,12 +106,35 @@ TEST_P(ShippedKeyboardTest, ReadsAsAConsistentKeyboard) {
   EXPECT_EQ(keyboard.stamps, ConfigStamps{});
   expectLightingConsistent(folder, keyboard.lightingModes);
 
+  // The key matrix holds 20 x 8 positions; every key the files name is a key record
+  // of the model and sits at a matrix position.
+  const auto matrix = readFile(folder / "Config/KBconfig.ini");
+  ASSERT_TRUE(matrix);
+  EXPECT_EQ(std::count(matrix->begin(), matrix->end(), '='), 160);
+  std::set<KeyCode> placed;
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      placed.insert(static_cast<KeyCode>(
+          ini::readNumber(folder / "Config/KBconfig.ini", "KBconfig", std::to_string(r) + "_" + std::to_string(c))));
+    }
+  }
+  std::map<std::string, KeyCode> records;
+  for (const auto& key : keyDefaults(readExtKeys(folder.string()))) records[key.buttonName] = key.defaultCode;
+  EXPECT_GT(records.size(), kKeyButtonCount) << "the extension keys are read";
+  const auto expectKnownAndPlaced = [&](const nlohmann::json& keys) {
+    for (const auto& [name, value] : keys.items()) {
+      ASSERT_TRUE(records.count(name)) << name;
+      EXPECT_TRUE(placed.count(records[name])) << name << " has no matrix position";
+    }
+  };
+
   const auto profiles = readAddProfileKeys(folder);
   EXPECT_EQ(profiles.names.size(), static_cast<std::size_t>(profiles.profileNum));
   for (int i = 0; i < profiles.profileNum; ++i) {
     const auto json = readJson(folder / "Config" / (addedProfileKey(i) + ".json"));
     EXPECT_EQ(json.value("SingleProfile", 0), 1);
     EXPECT_TRUE(json["KBconfig"]["KBKey"].is_object());
+    expectKnownAndPlaced(json["KBconfig"]["KBKey"]);
     EXPECT_EQ(json["KBconfig"]["KBled"].size(), static_cast<std::size_t>(kLightingModeCount));
   }
   for (const auto& applied : profiles.applied) {
@@ -115,16 +142,12 @@ TEST_P(ShippedKeyboardTest, ReadsAsAConsistentKeyboard) {
     EXPECT_LT(*applied, profiles.profileNum);
   }
 
-  // The key matrix holds 20 x 8 positions.
-  const auto matrix = readFile(folder / "Config/KBconfig.ini");
-  ASSERT_TRUE(matrix);
-  EXPECT_EQ(std::count(matrix->begin(), matrix->end(), '='), 160);
-
   for (const char* file : {"KBConfig.json", "ResetKBconfig.json"}) {
     SCOPED_TRACE(file);
     const auto json = readJson(folder / "Config" / file);
     const auto& config = json["KBconfig"];
     ASSERT_TRUE(config["KBKey"].is_object());
+    expectKnownAndPlaced(config["KBKey"]);
     for (const auto& [name, perProfile] : config["KBKey"].items()) {
       EXPECT_EQ(name.rfind("btn_KBKey_", 0), 0u) << name;
       EXPECT_EQ(perProfile.size(), 4u) << name;
