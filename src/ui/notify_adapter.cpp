@@ -83,12 +83,14 @@ void NotifyAdapter::attachOne(QWidget& widget) {
   } else if (auto* slider = qobject_cast<QAbstractSlider*>(&widget)) {
     connect(slider, &QAbstractSlider::sliderMoved, this,
             [this, slider](int value) { deliver(slider, notify::moveValueChanged, value); });
-    // The value settles only after a release or an action signal, so the commit is told from the event loop.
+    // A release or an action signal comes before the slider takes the new value (its position
+    // already holds it), so the commit is told from the event loop, when value() agrees.
     auto commit = [this, slider = QPointer<QAbstractSlider>(slider)] {
+      const int value = slider->sliderPosition();
       QMetaObject::invokeMethod(
           this,
-          [this, slider] {
-            if (slider) deliver(slider, notify::valueChanged, slider->value());
+          [this, slider, value] {
+            if (slider) deliver(slider, notify::valueChanged, value);
           },
           Qt::QueuedConnection);
     };

@@ -1,6 +1,7 @@
 #pragma once
 // Small Qt Designer layouts for the UI tests, written into a test's skin folder.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,17 @@ inline std::string uiStringProperty(std::string_view property, std::string_view 
 inline std::string uiGeometry(int x, int y, int width, int height) {
   return "<property name=\"geometry\"><rect><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y><width>" +
          std::to_string(width) + "</width><height>" + std::to_string(height) + "</height></rect></property>";
+}
+
+}  // namespace qel::test
+
+namespace qel::test {
+
+// Widgets stacked in a vertical layout (so each has a place of its own to be clicked).
+inline std::string uiColumn(std::string_view name, std::initializer_list<std::string> widgets) {
+  std::string items;
+  for (const auto& widget : widgets) items += "<item>" + widget + "</item>";
+  return "<layout class=\"QVBoxLayout\" name=\"" + std::string(name) + "\">" + items + "</layout>";
 }
 
 }  // namespace qel::test
