@@ -98,6 +98,7 @@ struct FakeHid::Core {
   std::vector<std::string> order;  // enumeration order
   std::map<std::string, Interface> interfaces;
   std::vector<Bytes> sent;
+  std::vector<std::string> sentPaths;  // the interface of each report in sent
   std::size_t gets = 0;
   std::size_t openHandles = 0;
   std::map<hid::Access, std::size_t> opens;
@@ -131,6 +132,7 @@ class FakeHandle final : public hid::Handle {
         return false;
       }
       core_->sent.emplace_back(report.begin(), report.end());
+      core_->sentPaths.push_back(info_.path);
       device->lastReport.assign(report.begin(), report.end());
       count = core_->sent.size();
       hook = core_->setHook;
@@ -291,9 +293,19 @@ std::vector<std::string> FakeHid::sentHex() const {
   return texts;
 }
 
+std::vector<std::string> FakeHid::sentHex(const std::string& path) const {
+  std::lock_guard lock(core_->mutex);
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < core_->sent.size(); ++i) {
+    if (core_->sentPaths[i] == path) texts.push_back(toHex(core_->sent[i]));
+  }
+  return texts;
+}
+
 void FakeHid::clearSent() {
   std::lock_guard lock(core_->mutex);
   core_->sent.clear();
+  core_->sentPaths.clear();
 }
 
 std::size_t FakeHid::getCount() const {

@@ -69,6 +69,8 @@ class FakeHid : public hid::Backend {
   // Every feature report sent, in order (all interfaces).
   std::vector<Bytes> sent() const;
   std::vector<std::string> sentHex() const;
+  // The reports sent on one interface only.
+  std::vector<std::string> sentHex(const std::string& path) const;
   void clearSent();
   std::size_t getCount() const;
   // Handles open right now (for leak checks), and opens made with an access.

@@ -1,0 +1,737 @@
+// Every row of the command table, byte for byte: what each operation sends, and
+// how each answer is decoded back into the record.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <numeric>
+
+#include "device/device_link.h"
+#include "device/fake_hid.h"
+
+namespace qel::device {
+namespace {
+
+using test::Bytes;
+using test::FakeHid;
+using test::hexBytes;
+using test::toHex;
+
+// A keyboard (selected write handle) and a mouse (open write handle) on one fake.
+struct Rig {
+  Rig() {
+    system.addBackend(fake);
+    keyboardCommand = fake->addDevice(0x3151, 0x4010, u"Keyboard", "kb").second;
+    mouseCommand = fake->addDevice(0x3151, 0x5010, u"Mouse", "ms").second;
+    link = std::make_unique<DeviceLink>(system, TransportTiming::none());
+    link->linkState().setSelectedWriteHandle(system.open(keyboardCommand, hid::Access::Write));
+    link->linkState().setOpenWriteHandle(system.open(mouseCommand, hid::Access::Write));
+  }
+
+  const std::string& commandPath(int kind) const { return kind == kKindKeyboard ? keyboardCommand : mouseCommand; }
+
+  std::shared_ptr<FakeHid> fake = std::make_shared<FakeHid>();
+  hid::System system;
+  std::string keyboardCommand;
+  std::string mouseCommand;
+  std::unique_ptr<DeviceLink> link;
+};
+
+// Reports as hex text, zero-filled to 41 bytes.
+std::vector<std::string> reports(std::initializer_list<const char*> packets) {
+  std::vector<std::string> texts;
+  for (const char* packet : packets) texts.push_back(toHex(hexBytes(packet)));
+  return texts;
+}
+
+Bytes counting(std::size_t size) {
+  Bytes bytes(size);
+  std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+  return bytes;
+}
+
+struct WriteCase {
+  const char* name;
+  int kind;
+  std::function<void(CommandRecord&)> fill;
+  std::vector<std::string> expected;  // reports on the kind's command interface
+  int result;
+};
+
+void key(CommandRecord& r, std::uint8_t operation, int index, int alternate) {
+  r.operation = operation;
+  r.key.keyIndex = static_cast<std::uint16_t>(index);
+  r.key.keyData = {0xAA, 0xBB, 0xCC, 0xDD};
+  r.key.alternate = alternate;
+}
+
+void lighting(CommandRecord& r, std::uint8_t mode) {
+  r.operation = op::kLighting;
+  r.lighting.mode = mode;
+  r.lighting.common = 0x1234;
+  r.lighting.parameters = {1, 2, 3, 4};
+  r.lighting.colours = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203, 0x040506, 0x070809};
+}
+
+const char* const kLightingFirst = "06 00 01 09 01 00 00 00 19 03 34 12";
+const char* const kLightingColours = "01 02 03 04 22 33 11 55 66 44 88 99 77 bb cc aa ee ff dd 02 03 01 05 06 04";
+
+TEST(CommandTableTest, WritesSendExactlyTheseReports) {
+  const std::string lightingSecond3 = std::string("06 00 01 09 02 00 4b 00 19 ") + kLightingColours;
+  const std::string lightingSecond8 = std::string("06 00 01 09 02 00 c8 00 19 ") + kLightingColours;
+  const WriteCase cases[] = {
+      {"status has no USB write", 2, [](CommandRecord& r) { r.operation = op::kStatus; }, {}, 0},
+      {"power level of index 2, high byte first", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 1;
+         r.power.index = 2;
+         r.power.levels = {0x1111, 0x2222, 0x1234, 0x4444};
+       },
+       reports({"06 00 01 02 01 01 04 00 02 12 34"}), 1},
+      {"power level index past the four levels",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 1;
+         r.power.index = 4;
+       },
+       {},
+       0},
+      {"power index byte", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 2;
+         r.power.index = 3;
+       },
+       reports({"06 00 01 02 01 02 00 00 01 03"}), 1},
+      {"sleep time low byte first", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 3;
+         r.power.sleepTime = 600;
+       },
+       reports({"06 00 01 02 01 03 00 00 02 58 02"}), 1},
+      {"second time low byte first", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 4;
+         r.power.secondTime = 3600;
+       },
+       reports({"06 00 01 02 01 04 00 00 02 10 0e"}), 1},
+      {"option 5", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 5;
+         r.power.option5 = 7;
+       },
+       reports({"06 00 01 02 01 05 00 00 01 07"}), 1},
+      {"option 6", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 6;
+         r.power.option6 = 1;
+       },
+       reports({"06 00 01 02 01 06 00 00 01 01"}), 1},
+      {"option 7 is read only",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 7;
+         r.power.option7 = 1;
+       },
+       {},
+       0},
+      {"power sub-operation 0", 1, [](CommandRecord& r) { r.operation = op::kPower; }, {}, 0},
+      {"report rate: low byte of F1", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kReportRate;
+         r.triple.f1 = 0x1204;
+       },
+       reports({"06 00 01 03 01 00 00 00 01 04"}), 1},
+      {"keyboard key 5", 2, [](CommandRecord& r) { key(r, op::kKey, 5, 0); },
+       reports({"06 00 01 04 01 00 14 00 04 aa bb cc dd"}), 1},
+      {"keyboard key 159", 2, [](CommandRecord& r) { key(r, op::kKey, 159, 0); },
+       reports({"06 00 01 04 01 00 7c 02 04 aa bb cc dd"}), 1},
+      {"keyboard key 160 goes to bank 1", 2, [](CommandRecord& r) { key(r, op::kKey, 160, 0); },
+       reports({"06 00 01 04 01 01 00 00 04 aa bb cc dd"}), 1},
+      {"keyboard key 319", 2, [](CommandRecord& r) { key(r, op::kKey, 319, 0); },
+       reports({"06 00 01 04 01 01 7c 02 04 aa bb cc dd"}), 1},
+      {"keyboard key 320 sends nothing", 2, [](CommandRecord& r) { key(r, op::kKey, 320, 0); }, {}, 0},
+      {"mouse key 15", 1, [](CommandRecord& r) { key(r, op::kKey, 15, 0); },
+       reports({"06 00 01 04 01 00 3c 00 04 aa bb cc dd"}), 1},
+      {"mouse key 16 sends nothing", 1, [](CommandRecord& r) { key(r, op::kKey, 16, 0); }, {}, 0},
+      {"other kinds have no key rule", 3, [](CommandRecord& r) { key(r, op::kKey, 1, 0); }, {}, 0},
+      {"alternate key 11 on a mouse", 1, [](CommandRecord& r) { key(r, op::kKey, 11, 1); },
+       reports({"06 00 01 05 01 01 04 00 04 aa bb cc dd"}), 1},
+      {"alternate key 11 on a keyboard", 2, [](CommandRecord& r) { key(r, op::kKeyAlternate, 11, 1); },
+       reports({"06 00 01 05 01 01 04 00 04 aa bb cc dd"}), 1},
+      {"alternate key 11 on another kind", 3, [](CommandRecord& r) { key(r, op::kKey, 11, 1); },
+       reports({"06 00 01 05 01 01 04 00 04 aa bb cc dd"}), 1},
+      {"alternate key 3", 2, [](CommandRecord& r) { key(r, op::kKey, 3, 1); },
+       reports({"06 00 01 05 01 00 0c 00 04 aa bb cc dd"}), 1},
+      {"alternate key 5 falls back to the plain rule", 2, [](CommandRecord& r) { key(r, op::kKey, 5, 1); },
+       reports({"06 00 01 04 01 00 14 00 04 aa bb cc dd"}), 1},
+      {"alternate key 14 on a mouse falls back", 1, [](CommandRecord& r) { key(r, op::kKey, 14, 1); },
+       reports({"06 00 01 04 01 00 38 00 04 aa bb cc dd"}), 1},
+      {"alternate key 16 on a mouse sends nothing", 1, [](CommandRecord& r) { key(r, op::kKey, 16, 1); }, {}, 0},
+      {"table: heads, eight values and the tail, low byte first", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kTable;
+         r.table.head = 0x11;
+         r.table.secondHead = 0x22;
+         r.table.values = {400, 800, 1600, 3200, 6400, 0x7FFF, 0, 1};
+         r.table.tail = 0x0203;
+       },
+       reports({"06 00 01 06 01 00 00 00 14 11 22 90 01 20 03 40 06 80 0c 00 19 ff 7f 00 00 01 00 03 02"}), 1},
+      {"colours as green, blue, red", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kColours;
+         r.colours.colours = {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0, 0, 0x010203};
+       },
+       reports({"06 00 01 07 01 00 00 00 18 34 56 12 00 00 ff ff 00 00 00 ff 00 00 00 00 00 00 00 00 00 00 02 03 01"}),
+       1},
+      {"lighting mode 3: the first area and area 3", 2, [](CommandRecord& r) { lighting(r, 0x03); },
+       reports({kLightingFirst, lightingSecond3.c_str()}), 1},
+      {"lighting mode bits 0-5 give area 8", 2, [](CommandRecord& r) { lighting(r, 0x48); },
+       reports({"06 00 01 09 01 00 00 00 19 48 34 12", lightingSecond8.c_str()}), 1},
+      {"lighting mode 9 sends only the first area", 2, [](CommandRecord& r) { lighting(r, 0x09); },
+       reports({"06 00 01 09 01 00 00 00 19 09 34 12"}), 1},
+      {"lighting mode 0 sends only the first area", 2, [](CommandRecord& r) { lighting(r, 0x00); },
+       reports({"06 00 01 09 01 00 00 00 19 00 34 12"}), 1},
+      {"option 10/1: low byte of F1", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kOption;
+         r.subOperation = 1;
+         r.triple.f1 = 0x105;
+       },
+       reports({"06 00 01 0a 01 01 00 00 01 05"}), 1},
+      {"option 10/5: low byte of F2", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kOption;
+         r.subOperation = 5;
+         r.triple.f2 = 0x3C;
+       },
+       reports({"06 00 01 0a 01 05 00 00 01 3c"}), 1},
+      {"option 10/2 sends nothing",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kOption;
+         r.subOperation = 2;
+       },
+       {},
+       0},
+      {"raw block 1", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kRaw;
+         r.subOperation = 1;
+         r.raw.block1 = {1, 2, 3, 4, 5, 6, 7, 8};
+       },
+       reports({"06 00 01 70 01 01 00 00 08 01 02 03 04 05 06 07 08"}), 1},
+      {"raw block 2", 2,
+       [](CommandRecord& r) {
+         r.operation = op::kRaw;
+         r.subOperation = 2;
+         for (std::size_t i = 0; i < 16; ++i) r.raw.block2[i] = static_cast<std::uint8_t>(0xF0 + i);
+       },
+       reports({"06 00 01 70 01 02 00 00 10 f0 f1 f2 f3 f4 f5 f6 f7 f8 f9 fa fb fc fd fe ff"}), 1},
+      {"raw sub-operation 3 sends nothing",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kRaw;
+         r.subOperation = 3;
+       },
+       {},
+       0},
+      {"raw single block", 1,
+       [](CommandRecord& r) {
+         r.operation = op::kRawSingle;
+         r.raw.block1 = {8, 7, 6, 5, 4, 3, 2, 1};
+       },
+       reports({"06 00 01 71 01 01 00 00 08 08 07 06 05 04 03 02 01"}), 1},
+      {"close returns 1 and sends nothing", 1, [](CommandRecord& r) { r.operation = op::kClose; }, {}, 1},
+      {"bridge query without a bridge", 2, [](CommandRecord& r) { r.operation = op::kBridgeQuery; }, {}, 0},
+      {"unknown operation", 2, [](CommandRecord& r) { r.operation = 0x42; }, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    CommandRecord& record = rig.link->commandRecord(c.kind);
+    c.fill(record);
+    EXPECT_EQ(rig.link->DeviceWrite(c.kind), c.result);
+    EXPECT_EQ(rig.fake->sentHex(), c.expected);
+    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(c.kind)), c.expected) << "sent to the kind's own interface";
+  }
+}
+
+TEST(CommandTableTest, KeyShortcutSendsEightSlotsFromItsOwnIndex) {
+  struct Case {
+    int kind;
+    std::int16_t index;
+    const char* header;  // empty: nothing is sent
+  };
+  for (const Case c : {Case{2, 160, "06 00 01 04 01 01 00 00 20"}, Case{2, 8, "06 00 01 04 01 00 20 00 20"},
+                       Case{1, 8, "06 00 01 04 01 00 20 00 20"}, Case{2, -1, ""}, Case{1, 16, ""}}) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " index " << c.index);
+    Rig rig;
+    rig.link->commandRecord(c.kind).operation = op::kClose;  // the record is not used
+    KeyShortcut& shortcut = rig.link->keyShortcut(c.kind);
+    shortcut.keyIndex = c.index;
+    for (std::size_t i = 0; i < shortcut.keys.size(); ++i) shortcut.keys[i] = static_cast<std::uint8_t>(i);
+    const int result = rig.link->DeviceWrite(c.kind, true);
+    if (*c.header == '\0') {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(rig.fake->sentHex().empty());
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    const Bytes expected = hexBytes(std::string(c.header) + " " + toHex(counting(32)));
+    EXPECT_EQ(rig.fake->sentHex(), std::vector<std::string>{toHex(expected)});
+  }
+}
+
+// A device image of the given size: its bytes count up from 0.
+MacroImageEncoder encoderOf(std::size_t size) {
+  return [size](std::span<const std::uint8_t, kMacroDataSize>) { return std::optional<Bytes>(counting(size)); };
+}
+
+TEST(CommandTableTest, MacroImageGoesInPacketsOfThirtyTwoBytes) {
+  Rig rig;
+  rig.link->setMacroImageEncoder(encoderOf(70));
+  CommandRecord& record = rig.link->commandRecord(kKindKeyboard);
+  record.operation = op::kMacro;
+  record.subOperation = 3;  // the macro number is the bank
+  record.macro.macroIndex = 200;
+  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 1);
+  const Bytes image = counting(70);
+  const auto part = [&](std::size_t from, std::size_t count) {
+    return toHex(std::span<const std::uint8_t>(image).subspan(from, count));
+  };
+  EXPECT_EQ(rig.fake->sentHex(), reports({("06 00 01 08 01 03 00 00 20 " + part(0, 32)).c_str(),
+                                          ("06 00 01 08 02 03 20 00 20 " + part(32, 32)).c_str(),
+                                          ("06 00 01 08 03 03 40 00 06 " + part(64, 6)).c_str()}));
+}
+
+TEST(CommandTableTest, MacroImageLimits) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::size_t imageSize;
+    int keyIndex;
+    int alternate;
+    std::size_t packets;
+  };
+  const Case cases[] = {
+      {"512 bytes fill 16 packets", 2, 512, 0, 0, 16},         {"513 bytes send nothing", 2, 513, 0, 0, 0},
+      {"a keyboard has no key limit", 2, 4, 300, 0, 1},        {"mouse key 15", 1, 4, 15, 0, 1},
+      {"mouse key 16 sends nothing", 1, 4, 16, 0, 0},          {"mouse alternate key 13 counts as 3", 1, 4, 13, 1, 1},
+      {"mouse key 13 without the flag sends", 1, 4, 13, 0, 1}, {"mouse alternate key 16 sends nothing", 1, 4, 16, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.link->setMacroImageEncoder(encoderOf(c.imageSize));
+    CommandRecord& record = rig.link->commandRecord(c.kind);
+    record.operation = op::kMacro;
+    record.macro.macroIndex = static_cast<std::uint16_t>(c.keyIndex);
+    record.macro.alternate = c.alternate;
+    EXPECT_EQ(rig.link->DeviceWrite(c.kind), c.packets ? 1 : 0);
+    EXPECT_EQ(rig.fake->sentHex().size(), c.packets);
+  }
+}
+
+TEST(CommandTableTest, MacroWithoutEncoderOrImageSendsNothing) {
+  Rig rig;
+  rig.link->commandRecord(kKindKeyboard).operation = op::kMacro;
+  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 0);
+  rig.link->setMacroImageEncoder([](std::span<const std::uint8_t, kMacroDataSize>) { return std::optional<Bytes>(); });
+  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 0);
+  EXPECT_TRUE(rig.fake->sentHex().empty());
+}
+
+TEST(CommandTableTest, MacroImageEncoderSeesTheRecordsMacroData) {
+  Rig rig;
+  Bytes seen;
+  rig.link->setMacroImageEncoder([&](std::span<const std::uint8_t, kMacroDataSize> data) {
+    seen.assign(data.begin(), data.begin() + 4);
+    return std::optional<Bytes>(counting(4));
+  });
+  CommandRecord& record = rig.link->commandRecord(kKindMouse);
+  record.operation = op::kMacro;
+  // Position 8 of the block is the first byte of the macro data.
+  record.bytes()[8] = 0x5A;
+  record.bytes()[11] = 0xA5;
+  EXPECT_EQ(rig.link->DeviceWrite(kKindMouse), 1);
+  EXPECT_EQ(toHex(seen), "5a 00 00 a5");
+}
+
+TEST(CommandTableTest, RecordPositionsMatchTheLayouts) {
+  CommandRecord record;
+  record.operation = op::kKey;
+  record.key.keyIndex = 0x0102;
+  record.key.keyData = {0x0A, 0x00, 0x07, 0x00};
+  record.key.alternate = 1;
+  const auto bytes = record.bytes();
+  EXPECT_EQ(bytes.size(), kCommandBlockSize);
+  EXPECT_EQ(toHex(bytes.first(16)), "04 00 00 00 02 01 0a 00 07 00 00 00 01 00 00 00");
+  record.clear();
+  record.power.index = 2;
+  record.power.levels = {0x1122, 0x3344, 0x5566, 0x7788};
+  EXPECT_EQ(toHex(bytes.subspan(4, 10)), "02 00 22 11 44 33 66 55 88 77");
+}
+
+struct ReadCase {
+  const char* name;
+  int kind;
+  std::function<void(CommandRecord&)> fill;
+  std::vector<std::string> requests;  // reports sent
+  std::vector<const char*> answers;   // answer data to each request
+  std::function<void(const CommandRecord&)> check;
+  int result;
+};
+
+void keyRead(CommandRecord& r, int index, int alternate) {
+  r.operation = op::kKey;
+  r.key.keyIndex = static_cast<std::uint16_t>(index);
+  r.key.alternate = alternate;
+}
+
+TEST(CommandTableTest, ReadsAskAndDecode) {
+  const ReadCase cases[] = {
+      {"status, battery and third byte",
+       2,
+       [](CommandRecord& r) { r.operation = op::kStatus; },
+       reports({"06 00 01 81 01 00 00 00 03 00 00 00"}),
+       {"01 e4 07"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.triple.f1, 1);
+         EXPECT_EQ(r.triple.f2, 0xE4);
+         EXPECT_EQ(r.triple.f3, 7);
+       },
+       1},
+      {"four levels, high byte first",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 1;
+         r.power.index = 3;
+       },
+       reports({"06 00 01 82 01 01 00 00 08 00 00 00 00 00 00 00 00"}),
+       {"12 34 56 78 9a bc de f0"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.power.levels, (std::array<std::uint16_t, 4>{0x1234, 0x5678, 0x9ABC, 0xDEF0}));
+         EXPECT_EQ(r.power.index, 3);
+       },
+       1},
+      {"index byte",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 2;
+       },
+       reports({"06 00 01 82 01 02 00 00 01 00"}),
+       {"02"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.index, 2); },
+       1},
+      {"sleep time, low byte first",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 3;
+       },
+       reports({"06 00 01 82 01 03 00 00 02 00 00"}),
+       {"58 02"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.sleepTime, 600); },
+       1},
+      {"second time",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 4;
+       },
+       reports({"06 00 01 82 01 04 00 00 02 00 00"}),
+       {"10 0e"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.secondTime, 3600); },
+       1},
+      {"option 5",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 5;
+       },
+       reports({"06 00 01 82 01 05 00 00 01 00"}),
+       {"09"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.option5, 9); },
+       1},
+      {"option 6",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 6;
+       },
+       reports({"06 00 01 82 01 06 00 00 01 00"}),
+       {"01"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.option6, 1); },
+       1},
+      {"option 7 (read only)",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 7;
+       },
+       reports({"06 00 01 82 01 07 00 00 01 00"}),
+       {"03"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.power.option7, 3); },
+       1},
+      {"power sub-operation 8 asks nothing",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kPower;
+         r.subOperation = 8;
+       },
+       {},
+       {},
+       nullptr,
+       0},
+      {"report rate keeps F1's upper bytes",
+       1,
+       [](CommandRecord& r) {
+         r.operation = op::kReportRate;
+         r.triple.f1 = 0x1200;
+       },
+       reports({"06 00 01 83 01 00 00 00 01 00"}),
+       {"04"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.triple.f1, 0x1204); },
+       1},
+      {"key 15",
+       2,
+       [](CommandRecord& r) { keyRead(r, 15, 0); },
+       reports({"06 00 01 84 01 00 3c 00 04 00 00 00 00"}),
+       {"aa bb cc dd"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.key.keyData, (std::array<std::uint8_t, 4>{0xAA, 0xBB, 0xCC, 0xDD}));
+       },
+       1},
+      {"key 16 cannot be asked for, whatever the kind",
+       2,
+       [](CommandRecord& r) { keyRead(r, 16, 0); },
+       {},
+       {},
+       nullptr,
+       0},
+      {"alternate key 1",
+       1,
+       [](CommandRecord& r) { keyRead(r, 1, 1); },
+       reports({"06 00 01 85 01 00 04 00 04 00 00 00 00"}),
+       {"01 02 03 04"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.key.keyData, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+       },
+       1},
+      {"alternate key 2 cannot be asked for", 1, [](CommandRecord& r) { keyRead(r, 2, 1); }, {}, {}, nullptr, 0},
+      {"table: one byte per value",
+       1,
+       [](CommandRecord& r) { r.operation = op::kTable; },
+       reports({"06 00 01 86 01 00 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}),
+       {"11 22 01 02 03 04 05 06 07 08 ff ff"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.table.head, 0x11);
+         EXPECT_EQ(r.table.secondHead, 0x22);
+         EXPECT_EQ(r.table.values, (std::array<std::int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+       },
+       1},
+      {"colours from green, blue, red",
+       1,
+       [](CommandRecord& r) { r.operation = op::kColours; },
+       reports({"06 00 01 87 01 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}),
+       {"34 56 12 00 00 ff ff 00 00 00 ff 00 00 00 00 00 00 00 00 00 00 02 03 01"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.colours.colours,
+                   (std::array<std::int32_t, 8>{0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0, 0, 0x010203}));
+       },
+       1},
+      {"lighting: the first area, then the mode's area",
+       2,
+       [](CommandRecord& r) { r.operation = op::kLighting; },
+       reports({"06 00 01 89 01 00 00 00 19 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                "00 00 00 00",
+                "06 00 01 89 02 00 4b 00 19 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                "00 00 00 00"}),
+       {"03 34 12", kLightingColours},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.lighting.mode, 3);
+         EXPECT_EQ(r.lighting.common, 0x1234);
+         EXPECT_EQ(r.lighting.parameters, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+         EXPECT_EQ(r.lighting.colours, (std::array<std::int32_t, 8>{0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF,
+                                                                    0x010203, 0x040506, 0}));
+       },
+       1},
+      {"lighting: a mode without an area asks once",
+       2,
+       [](CommandRecord& r) { r.operation = op::kLighting; },
+       reports({"06 00 01 89 01 00 00 00 19 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                "00 00 00 00"}),
+       {"00 07 00"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.lighting.mode, 0);
+         EXPECT_EQ(r.lighting.common, 7);
+       },
+       1},
+      {"option 10/1 into F1's low byte",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kOption;
+         r.subOperation = 1;
+         r.triple.f1 = 0x300;
+       },
+       reports({"06 00 01 8a 01 01 00 00 01 00"}),
+       {"05"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.triple.f1, 0x305); },
+       1},
+      {"option 10/5 into F2's low byte",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kOption;
+         r.subOperation = 5;
+       },
+       reports({"06 00 01 8a 01 05 00 00 01 00"}),
+       {"3c"},
+       [](const CommandRecord& r) { EXPECT_EQ(r.triple.f2, 0x3C); },
+       1},
+      {"raw block 1",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kRaw;
+         r.subOperation = 1;
+       },
+       reports({"06 00 01 f0 01 01 00 00 08 00 00 00 00 00 00 00 00"}),
+       {"01 02 03 04 05 06 07 08"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.raw.block1, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+       },
+       1},
+      {"raw block 2 takes as many bytes as the answer holds",
+       2,
+       [](CommandRecord& r) {
+         r.operation = op::kRaw;
+         r.subOperation = 2;
+         r.raw.block2.fill(0xEE);
+       },
+       reports({"06 00 01 f0 01 02 00 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}),
+       {"01 02 03"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(toHex(r.raw.block2), "01 02 03 ee ee ee ee ee ee ee ee ee ee ee ee ee");
+       },
+       1},
+      {"raw single block",
+       1,
+       [](CommandRecord& r) { r.operation = op::kRawSingle; },
+       reports({"06 00 01 f1 01 01 00 00 08 00 00 00 00 00 00 00 00"}),
+       {"08 07 06 05 04 03 02 01"},
+       [](const CommandRecord& r) {
+         EXPECT_EQ(r.raw.block1, (std::array<std::uint8_t, 8>{8, 7, 6, 5, 4, 3, 2, 1}));
+       },
+       1},
+      {"open has no read", 1, [](CommandRecord& r) { r.operation = op::kOpen; }, {}, {}, nullptr, 0},
+      {"close has no read", 1, [](CommandRecord& r) { r.operation = op::kClose; }, {}, {}, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    auto answers = std::make_shared<std::vector<const char*>>(c.answers);
+    rig.fake->setResponder(rig.commandPath(c.kind), [answers](const Bytes& request) -> std::optional<Bytes> {
+      if (answers->empty()) {
+        ADD_FAILURE() << "no answer left for " << toHex(request);
+        return std::nullopt;
+      }
+      const Bytes data = hexBytes(answers->front(), 0);
+      answers->erase(answers->begin());
+      return test::replyTo(request, data);
+    });
+    CommandRecord& record = rig.link->commandRecord(c.kind);
+    c.fill(record);
+    EXPECT_EQ(rig.link->DeviceRead(c.kind), c.result);
+    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(c.kind)), c.requests);
+    EXPECT_TRUE(answers->empty()) << "every answer taken";
+    if (c.check) c.check(record);
+  }
+}
+
+// A macro in device memory: the image, answered chunk by chunk at address / 32.
+std::optional<Bytes> macroMemory(const Bytes& request, const Bytes& image) {
+  const std::size_t address = request[6] | request[7] << 8;
+  Bytes chunk(32, 0);
+  for (std::size_t i = 0; i < 32 && address + i < image.size(); ++i) chunk[i] = image[address + i];
+  return test::replyTo(request, chunk);
+}
+
+TEST(CommandTableTest, MacroReadAsksForEveryChunkOfTheStoredLength) {
+  struct Case {
+    const char* name;
+    std::size_t stored;  // the image's length field
+    std::size_t chunks;  // requests sent
+    int result;
+  };
+  const Case cases[] = {
+      {"no events: one chunk", 0, 1, 1},
+      {"60 bytes of events: two chunks", 60, 2, 1},
+      {"508 bytes of events: sixteen chunks", 508, 16, 1},
+      {"509 bytes would need seventeen chunks", 509, 1, 0},
+      {"garbage length", 0xFFFF, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    Bytes image = counting(512);
+    image[2] = static_cast<std::uint8_t>(c.stored & 0xFF);
+    image[3] = static_cast<std::uint8_t>(c.stored >> 8);
+    rig.fake->setResponder(rig.mouseCommand, [&](const Bytes& request) { return macroMemory(request, image); });
+    CommandRecord& record = rig.link->commandRecord(kKindMouse);
+    record.operation = op::kMacro;
+    record.subOperation = 5;
+    record.macro.macroData.fill(0xEE);
+    EXPECT_EQ(rig.link->DeviceRead(kKindMouse), c.result);
+    const auto sent = rig.fake->sent();
+    ASSERT_EQ(sent.size(), c.chunks);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(toHex(std::span(sent[i]).first(9)),
+                toHex(hexBytes("06 00 01 88 " + toHex(std::array{static_cast<std::uint8_t>(i + 1)}) + " 05 " +
+                                   toHex(std::array{static_cast<std::uint8_t>((i * 32) & 0xFF),
+                                                    static_cast<std::uint8_t>((i * 32) >> 8)}) +
+                                   " 20",
+                               9)));
+    }
+    const std::size_t taken = c.result ? c.chunks * 32 : 0;
+    for (std::size_t i = 0; i < kMacroDataSize; ++i) {
+      const std::uint8_t expected = i < taken ? image[i] : 0xEE;
+      if (record.macro.macroData[i] != expected) {
+        ADD_FAILURE() << "macro data byte " << i;
+        break;
+      }
+    }
+  }
+}
+
+TEST(CommandTableTest, MacroReadOnlyForMacroNumbersTheDeviceHas) {
+  struct Case {
+    std::uint8_t number;
+    int alternate;
+    bool asked;
+  };
+  for (const Case c : {Case{15, 0, true}, Case{16, 0, false}, Case{1, 1, true}, Case{2, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "macro " << int{c.number} << " alternate " << c.alternate);
+    Rig rig;
+    Bytes image(32, 0);
+    rig.fake->setResponder(rig.keyboardCommand, [&](const Bytes& request) { return macroMemory(request, image); });
+    CommandRecord& record = rig.link->commandRecord(kKindKeyboard);
+    record.operation = op::kMacro;
+    record.subOperation = c.number;
+    record.macro.alternate = c.alternate;
+    EXPECT_EQ(rig.link->DeviceRead(kKindKeyboard), c.asked ? 1 : 0);
+    EXPECT_EQ(rig.fake->sent().size(), c.asked ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace qel::device
