@@ -122,7 +122,13 @@ bool QtMessageHub::enqueue(Envelope envelope) {
   queue_.push_back(std::move(envelope));
   // Qt takes ownership of the event. Posting under the lock keeps the receiver alive meanwhile.
   QCoreApplication::postEvent(receiver_.get(), std::make_unique<QEvent>(QEvent::Type(wakeEventType())).release());
+  queueGrew_.notify_all();
   return true;
+}
+
+bool QtMessageHub::waitForPending(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return queueGrew_.wait_for(lock, timeout, [&] { return queue_.size() >= count; });
 }
 
 MessageHandler* QtMessageHub::handlerFor(WindowId window) const {

@@ -46,6 +46,10 @@ class QtMessageHub final : public MessageHub {
   bool startTimer(WindowId target, int timerId, std::chrono::milliseconds interval) override;
   bool stopTimer(WindowId target, int timerId) override;
 
+  // Waits until at least `count` messages or timer changes wait for the UI thread;
+  // false when the timeout passes first. For tests and diagnostics; any thread.
+  bool waitForPending(std::size_t count, std::chrono::milliseconds timeout) const;
+
   // UI thread only.
   bool isTimerActive(WindowId target, int timerId) const;
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
@@ -84,6 +88,7 @@ class QtMessageHub final : public MessageHub {
   std::map<TimerKey, std::unique_ptr<QTimer>> timers_;  // UI thread only
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable queueGrew_;
   bool closed_ = false;
   WindowId lastId_ = kNoWindow;
   std::unordered_map<WindowId, MessageHandler*> handlers_;  // not owned
