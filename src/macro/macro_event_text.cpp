@@ -74,7 +74,8 @@ std::string formatDelay(std::uint32_t delay) { return std::to_string(delay) + " 
 
 EventDisplay describeEvent(const MacroEvent& event, const KeyNameFn& keyName) {
   EventDisplay display;
-  display.mark = markOf(event.status);
+  // A scroll's status is its direction, not a press or a move.
+  if (event.code != code::kScroll) display.mark = markOf(event.status);
   switch (event.code) {
     case code::kDelay:
       display.text = "[Delay]";
