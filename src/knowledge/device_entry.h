@@ -33,8 +33,8 @@ struct DeviceEntry {
   std::int32_t isUsb = 0;
   std::vector<std::string> devNames;  // UTF-8
   std::string uiTextName;
-  std::string normalImage, hotImage, pushedImage;
-  std::string devFolder;
+  std::string normalImage, hotImage, pushedImage;  // relative to "res/"
+  std::string devFolder;                           // relative to "res/", see deviceFolderPath()
   std::string devTypeString;
   std::int32_t width = 100;
   std::int32_t height = 100;
