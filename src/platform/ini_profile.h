@@ -4,7 +4,9 @@
 // to the caller's buffer size in UTF-16 units. Files are UTF-8; a file with a UTF-16LE,
 // UTF-16BE or UTF-8 byte-order mark is read and written in that form. Every call reads
 // the file afresh; every write replaces the file atomically and keeps every other line
-// byte for byte. A file larger than kMaxFileBytes reads as missing and is never written.
+// byte for byte. New lines take the file's first line end (CRLF in a new file); names
+// and values are written trimmed. Writes within the process run one at a time. A file
+// larger than kMaxFileBytes reads as missing and is never written.
 
 #include <cstddef>
 #include <cstdint>
