@@ -49,12 +49,17 @@ class Handle {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // One entry per top-level collection. On hidraw one node is one USB interface,
+  // so a path may appear once per collection it holds; a handle opened on it
+  // serves them all.
   virtual std::vector<InterfaceInfo> enumerate() = 0;
   virtual bool owns(const std::string& path) const = 0;
   virtual std::unique_ptr<Handle> open(const std::string& path, Access access) = 0;
 };
 
-// Arrival and removal of interfaces, by interface path, from udev or the bus watcher.
+// Arrival and removal of interfaces, by interface path, from udev ("/dev/hidrawN",
+// which carries no ids) or the bus watcher ("\\?\HID#VID_vvvv&PID_pppp..."). They
+// run on the notifier's own thread.
 struct HotplugCallbacks {
   std::function<void(const std::string& path)> arrived;
   std::function<void(const std::string& path)> removed;

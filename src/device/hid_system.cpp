@@ -1,4 +1,5 @@
 #include "device/hid.h"
+#include "platform/debug_log.h"
 
 namespace qel::hid {
 
@@ -17,6 +18,7 @@ std::unique_ptr<Handle> System::open(const std::string& path, Access access) {
   for (const auto& backend : backends_) {
     if (backend->owns(path)) return backend->open(path, access);
   }
+  debugLog("hid: no backend for " + path);
   return nullptr;
 }
 
