@@ -46,10 +46,18 @@ void ClientConnection::receive(std::string acceptedTypes) {
         fail("receiving failed");
         return;
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (frame.type != pushType_) {
+      // Only one request is ever outstanding: any further reply has nothing to answer,
+      // and pairing it with the next request would shift every reply after it.
+      if (!awaitingReply_ || !replies_.empty()) {
+        lock.unlock();
+        fail("unasked '" + std::string(1, frame.type) + "' reply");
+        return;
+      }
       replies_.push_back(std::move(frame));
     } else if (!acceptPushes_) {
+      lock.unlock();
       debugLog("bus: " + label_ + ": unasked '" + std::string(1, pushType_) + "' frame dropped");
       continue;
     } else {
@@ -80,7 +88,11 @@ std::optional<std::vector<std::uint8_t>> ClientConnection::request(char type, st
     return std::nullopt;
   }
   std::lock_guard serial(requestMutex_);
-  if (!isOpen()) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return std::nullopt;
+    awaitingReply_ = true;
+  }
   if (!sendFrame(fd_.get(), type, payload)) {
     debugLog("bus: " + label_ + ": cannot send '" + std::string(1, type) + "' request");
     close();
@@ -89,6 +101,7 @@ std::optional<std::vector<std::uint8_t>> ClientConnection::request(char type, st
   std::unique_lock lock(mutex_);
   const bool answered =
       changed_.wait_for(lock, kReplyTimeout, [this] { return closed_ || !replies_.empty(); }) && !replies_.empty();
+  awaitingReply_ = false;
   if (!answered) {
     const bool timedOut = !closed_;
     lock.unlock();

@@ -65,6 +65,7 @@ class ClientConnection {
   std::condition_variable changed_;
   bool closed_ = false;
   bool acceptPushes_ = false;
+  bool awaitingReply_ = false;  // a request was sent and its reply not yet taken
   std::deque<Frame> replies_;
   std::deque<std::vector<std::uint8_t>> pushes_;
 

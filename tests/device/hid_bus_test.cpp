@@ -310,6 +310,22 @@ TEST_F(BusBackendTest, MalformedRepliesCloseOnlyThatConnection) {
   }
 }
 
+TEST_F(BusBackendTest, ASurplusReplyClosesTheConnection) {
+  const auto attributes = sim::busAttributesJson(commandInterface());
+  test::ScriptedDevice chatty(folder() / "HID#VID_1234&PID_5678&MI_01&COL_02#twice.sock", [&](const bus::Frame& f) {
+    if (f.type == 'I') return bus::encodeFrame('I', bytes(attributes));
+    auto twice = bus::encodeFrame('S', std::vector<std::uint8_t>{1});
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    return twice;
+  });
+  DebugCapture log;
+  auto handle = backend_.open("\\\\?\\HID#VID_1234&PID_5678&MI_01&COL_02#twice", Access::Write);
+  ASSERT_TRUE(handle);
+  EXPECT_TRUE(handle->setFeature(std::vector<std::uint8_t>(41, 6)));
+  EXPECT_TRUE(chatty.waitClosedConnections(1));
+  EXPECT_TRUE(log.contains("unasked 'S' reply")) << log.text();
+}
+
 TEST_F(BusBackendTest, UnaskedInputReportsOnAProbeAreDropped) {
   const auto attributes = sim::busAttributesJson(inputInterface());
   test::ScriptedDevice pushy(folder() / "HID#VID_1234&PID_5678&MI_00&COL_01#p.sock", [&](const bus::Frame& f) {
