@@ -1,0 +1,91 @@
+// qelctl: inspect and drive the configuration tool's core from a shell.
+
+#include <cstdio>
+#include <exception>
+
+#include "app/settings.h"
+#include "platform/debug_log.h"
+#include "qelctl.h"
+
+namespace qel::cli {
+
+std::vector<Command>& commandTable() {
+  static std::vector<Command> table;
+  return table;
+}
+
+Registration::Registration(std::string_view name, std::string_view synopsis, CommandFunction run) {
+  commandTable().push_back({name, synopsis, std::move(run)});
+}
+
+void printOut(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+}
+
+namespace {
+
+void printUsage(std::FILE* to) {
+  std::fprintf(to, "usage: qelctl [--root DIR] [--bus DIR] [--json] [--verbose] COMMAND [ARGS...]\n\ncommands:\n");
+  for (const auto& command : commandTable()) {
+    std::fprintf(to, "  %.*s\n", static_cast<int>(command.synopsis.size()), command.synopsis.data());
+  }
+}
+
+}  // namespace
+}  // namespace qel::cli
+
+int main(int argc, char** argv) {
+  using namespace qel::cli;
+  Context context;
+  std::string commandName;
+  bool verbose = false;
+  // --root, --bus and --json may stand anywhere; everything else after the
+  // command name belongs to the command.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--json") {
+      context.json = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if ((arg == "--root" || arg == "--bus") && i + 1 < argc) {
+      if (arg == "--root") {
+        context.root = argv[++i];
+      } else {
+        context.bus = argv[++i];
+      }
+    } else if (!commandName.empty()) {
+      context.args.push_back(arg);
+    } else if (arg == "-h" || arg == "--help" || arg == "help") {
+      printUsage(stdout);
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "qelctl: unknown option %s\n", arg.c_str());
+      return 2;
+    } else {
+      commandName = arg;
+    }
+  }
+  if (commandName.empty()) {
+    printUsage(stderr);
+    return 2;
+  }
+  if (context.root.empty()) context.root = qel::findProgramFolder();
+  // The core's debug lines are for developers; --verbose shows them.
+  if (!verbose) qel::setDebugSink([](std::string_view) {});
+  for (const auto& command : commandTable()) {
+    if (command.name != commandName) continue;
+    try {
+      return command.run(context);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "qelctl %s: %s\n", commandName.c_str(), e.message.c_str());
+      return 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qelctl %s: %s\n", commandName.c_str(), e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "qelctl: unknown command %s\n", commandName.c_str());
+  printUsage(stderr);
+  return 2;
+}
