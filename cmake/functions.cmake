@@ -26,10 +26,15 @@ function(qel_tests dir)
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE qel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Tests where threads meet carry the label "threads" (ThreadSanitizer runs them).
+    set(labels ${prefix})
+    if(stem MATCHES "thread")
+      list(APPEND labels threads)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      PROPERTIES TIMEOUT 300 LABELS ${prefix}
+      PROPERTIES TIMEOUT 300 LABELS "${labels}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()

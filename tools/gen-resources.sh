@@ -9,6 +9,7 @@ build=${1:-$root/build}
 
 generators=(
   catalogue
+  udev
   res
 )
 
