@@ -25,6 +25,10 @@ function(qel_tests dir)
     set(target test_${prefix}_${stem})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE qel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Some tests run the virtual device program.
+    if(TARGET qel-vdev)
+      add_dependencies(${target} qel-vdev)
+    endif()
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Tests where threads meet carry the label "threads" (ThreadSanitizer runs them).
     set(labels ${prefix})
