@@ -17,10 +17,6 @@ function(qel_ui_tests)
   endif()
   add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
   target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui Qt6::Test GTest::gtest GTest::gmock)
-  set(environment "QT_QPA_PLATFORM=offscreen")
-  if(QEL_SANITIZE MATCHES "thread")
-    list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  endif()
   foreach(test_source ${tests})
     get_filename_component(stem ${test_source} NAME_WE)
     set(target test_ui_${stem})
@@ -31,7 +27,7 @@ function(qel_ui_tests)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       PROPERTIES TIMEOUT 300 LABELS ui
-      ENVIRONMENT "${environment}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
 
