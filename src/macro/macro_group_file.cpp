@@ -49,7 +49,7 @@ Json exportForm(Json group) {
 
 bool writeGroupFile(const std::filesystem::path& file, const Json& group, std::string* error) {
   std::string reason;
-  if (!writeFileAtomically(file, exportForm(group).dump(4, ' ', false, Json::error_handler_t::replace), &reason)) {
+  if (!writeFileAtomically(file, dumpFile(exportForm(group)), &reason)) {
     debugLog("macro group export: " + reason);
     if (error) *error = reason;
     return false;

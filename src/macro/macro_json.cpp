@@ -173,6 +173,15 @@ Json arrayToJson(const Array& values) {
 
 std::string_view jsonTypeName(const Json& value) { return value.type_name(); }
 
+std::string dumpFile(const Json& tree, std::size_t sizeHint) {
+  std::string text;
+  if (sizeHint > 0) text.reserve(sizeHint + sizeHint / 16);
+  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                Json::error_handler_t::replace);
+  serializer.dump(tree, true, false, 4);
+  return text;
+}
+
 std::optional<std::u16string> nameFromJson(const Json& value) {
   if (!value.is_array()) return std::nullopt;
   std::u16string name;

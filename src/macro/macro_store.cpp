@@ -11,6 +11,9 @@ namespace qel::macro {
 namespace {
 
 constexpr const char* kGroups = "MacroGrpInfo";
+// Every macro keeps 500 event slots, so the file grows by about 110 KB per macro as
+// written with indentation 4: a thousand macros are past the usual read limit.
+constexpr std::size_t kMaxMacroFileBytes = 512u * 1024u * 1024u;
 constexpr const char* kMacros = "MacroInfo";
 
 std::vector<std::u16string_view> namesOf(const auto& items, std::optional<std::size_t> except) {
@@ -37,6 +40,15 @@ std::filesystem::path datedCopyName(const std::filesystem::path& file) {
   }
 }
 
+bool copyMacroFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+  const auto data = readFile(from, kMaxMacroFileBytes);
+  if (!data) {
+    *error = "cannot read " + from.string();
+    return false;
+  }
+  return writeFileAtomically(to, *data, error);
+}
+
 }  // namespace
 
 MacroStore::MacroStore(std::filesystem::path instanceFolder)
@@ -55,10 +67,11 @@ LoadResult MacroStore::Load() {
   std::error_code ec;
   const bool exists = std::filesystem::exists(macroFile_, ec);
   std::string unreadable;
-  if (const auto text = readFile(macroFile_)) {
+  if (const auto text = readFile(macroFile_, kMaxMacroFileBytes)) {
     try {
       Json parsed = Json::parse(*text);
       tree_ = std::move(parsed);
+      lastFileSize_ = text->size();
       result.fileRead = true;
     } catch (const Json::exception& e) {
       unreadable = std::string("not valid JSON: ") + e.what();
@@ -141,7 +154,7 @@ bool MacroStore::keepAside() {
   if (!keepAsidePending_) return true;
   const auto target = datedCopyName(macroFile_);
   std::string error;
-  if (!copyFileAtomically(macroFile_, target, &error)) {
+  if (!copyMacroFile(macroFile_, target, &error)) {
     debugLog("macro file: cannot keep " + macroFile_.string() + " aside as " + target.string() + ": " + error);
     return false;
   }
@@ -156,7 +169,8 @@ bool MacroStore::SaveFile() {
     debugLog("macro file: not written, because the unreadable file could not be kept aside");
     return false;
   }
-  const std::string text = tree_.dump(4, ' ', false, Json::error_handler_t::replace);
+  const std::string text = dumpFile(tree_, lastFileSize_);
+  lastFileSize_ = text.size();
   std::string error;
   if (!writeFileAtomically(macroFile_, text, &error)) {
     debugLog("macro file: " + error);
@@ -217,19 +231,19 @@ bool MacroStore::SyncAll() {
 bool MacroStore::ResetAll() {
   std::error_code ec;
   std::string error;
-  if (readFile(factoryFile())) {
-    if (std::filesystem::exists(macroFile_, ec) && !copyFileAtomically(macroFile_, backupFile(), &error)) {
+  if (const auto factory = readFile(factoryFile(), kMaxMacroFileBytes)) {
+    if (std::filesystem::exists(macroFile_, ec) && !copyMacroFile(macroFile_, backupFile(), &error)) {
       debugLog("ResetAll: cannot back up the macro file: " + error);
       return false;
     }
-    if (!copyFileAtomically(factoryFile(), macroFile_, &error)) {
+    if (!writeFileAtomically(macroFile_, *factory, &error)) {
       debugLog("ResetAll: cannot restore " + factoryFile().string() + ": " + error);
       return false;
     }
     // The factory copy replaced whatever was waiting to be kept aside; the backup holds it.
     keepAsidePending_ = false;
   } else {
-    if (!writeFileAtomically(backupFile(), tree_.dump(4, ' ', false, Json::error_handler_t::replace), &error)) {
+    if (!writeFileAtomically(backupFile(), dumpFile(tree_, lastFileSize_), &error)) {
       debugLog("ResetAll: cannot write the backup: " + error);
       return false;
     }

@@ -113,6 +113,7 @@ class MacroStore {
   std::optional<MacroFileNotice> notice_;
   // An unreadable file still waits to be copied aside; the file is not written until it is.
   bool keepAsidePending_ = false;
+  std::size_t lastFileSize_ = 0;  // reserves the next dump
 };
 
 }  // namespace qel::macro

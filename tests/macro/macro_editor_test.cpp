@@ -55,7 +55,9 @@ class MacroEditorTest : public ::testing::Test, protected test::StoreFixture {
   void loadOneGroup(std::vector<Json> macros) {
     writeMacroJson(macroFile({groupObject("G1", u"Group", std::move(macros))}));
     ASSERT_TRUE(store.Load().problems.empty());
-    if (!store.groups()[0].macros.empty()) ASSERT_TRUE(editor.selectMacro(0, 0));
+    if (!store.groups()[0].macros.empty()) {
+      ASSERT_TRUE(editor.selectMacro(0, 0));
+    }
   }
   void bindFirstMacro() {
     MacroRecord* record = store.mutableMacro("G1", store.groups()[0].macros[0].guid);
