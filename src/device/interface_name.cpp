@@ -1,5 +1,7 @@
 #include "device/interface_name.h"
 
+#include <cstdio>
+
 namespace qel::device {
 
 namespace {
@@ -28,6 +30,12 @@ std::optional<InterfaceIds> parseInterfaceIds(std::string_view name) {
   const auto product = parseHex4(piece.substr(13, 4));
   if (!vendor || !product) return std::nullopt;
   return InterfaceIds{*vendor, *product};
+}
+
+std::string interfaceNameFor(InterfaceIds ids, std::string_view tail) {
+  char head[32];
+  std::snprintf(head, sizeof head, "\\\\?\\HID#VID_%04X&PID_%04X#", ids.vendorId, ids.productId);
+  return std::string(head) + std::string(tail);
 }
 
 }  // namespace qel::device

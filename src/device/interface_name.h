@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qel::device {
@@ -17,5 +18,9 @@ struct InterfaceIds {
 // hexadecimal digits at positions 4-7 and 13-16 of that piece. nullopt when the
 // name is too short or those places do not hold hexadecimal digits.
 std::optional<InterfaceIds> parseInterfaceIds(std::string_view name);
+
+// A name in that form for an interface known by its ids, for notifiers whose own
+// names carry none (a hidraw node): "\\?\HID#VID_vvvv&PID_pppp#" + tail.
+std::string interfaceNameFor(InterfaceIds ids, std::string_view tail);
 
 }  // namespace qel::device

@@ -173,6 +173,15 @@ TEST(InterfaceNameTest, IdsComeFromTheirFixedPlaces) {
   }
 }
 
+TEST(InterfaceNameTest, NamesBuiltFromIdsParseBack) {
+  const std::string name = interfaceNameFor({0x3151, 0x00AF}, "/dev/hidraw3");
+  EXPECT_EQ(name, "\\\\?\\HID#VID_3151&PID_00AF#/dev/hidraw3");
+  const auto ids = parseInterfaceIds(name);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(ids->vendorId, 0x3151);
+  EXPECT_EQ(ids->productId, 0x00AF);
+}
+
 class ArrivalRemovalTest : public FindDevTest {
  protected:
   ArrivalRemovalTest() {
