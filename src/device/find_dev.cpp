@@ -59,6 +59,9 @@ int FindDev::scan(DeviceEntry& entry) {
       }
     }
     if (!readHandle || !writeHandle) return WalkStep::Next;
+    // A rescan of a present entry replaces its handles: the reader blocked on the
+    // old read handle returns and takes the new one.
+    if (entry.readHandle && entry.readHandle != readHandle) entry.readHandle->close();
     entry.present = 1;
     entry.devicePath = upperAscii(info.path);
     entry.readHandle = std::move(readHandle);

@@ -261,10 +261,13 @@ TEST_F(ArrivalRemovalTest, RemovalOfAnotherUnitKeepsTheEntryPresent) {
   fake->addDevice(kVendor, kProduct, u"Gaming Keyboard", "one");
   const auto [input2, command2] = fake->addDevice(kVendor, kProduct, u"Gaming Keyboard", "two");
   ASSERT_EQ(findDev.scan(entries[0]), 1);
+  const auto oldReadHandle = entries[0].readHandle;
   fake->unplug(input2);
   EXPECT_FALSE(findDev.onRemoval(entries, input2));
   EXPECT_EQ(entries[0].present, 1);
   EXPECT_TRUE(entries[0].readHandle->isOpen());
+  EXPECT_FALSE(oldReadHandle->isOpen()) << "a reader blocked on the replaced handle must be let go";
+  EXPECT_EQ(notified, (std::vector<std::pair<std::size_t, int>>{{0, 1}}));
 }
 
 TEST_F(ArrivalRemovalTest, RemovalAlsoFindsEntriesWithoutProductNames) {
