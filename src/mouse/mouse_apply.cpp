@@ -1,0 +1,249 @@
+#include "mouse/mouse_apply.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "mouse/mouse_commands.h"
+#include "mouse/mouse_config_file.h"
+#include "mouse/mouse_dpi_memory.h"
+#include "mouse/mouse_messages.h"
+#include "mouse/mouse_page_settings.h"
+#include "platform/debug_log.h"
+
+namespace qel::mouse {
+namespace {
+
+// The state of one run.
+class ApplyRun {
+ public:
+  ApplyRun(device::DeviceLink& link, MouseApplyJob& job)
+      : link_(link),
+        job_(job),
+        model_(job.model),
+        image_(job.image),
+        writer_(link, image_, job.macros, job.imageBuilder) {}
+
+  MouseApplyResult run();
+
+ private:
+  device::CommandRecord& record() { return link_.commandRecord(device::kKindMouse); }
+  int profile() const { return model_.main.currentProfile; }
+  void post(int id, std::int64_t wParam, std::int64_t lParam = 0);
+  void convert() { convertToImage(model_, image_); }
+
+  void fullRequest();
+  void readBack();
+  void fireRequest();
+  void singleRequest();
+  void saveFiles();
+  void renewStamps();
+  std::uint16_t drawStamp();
+
+  device::DeviceLink& link_;
+  MouseApplyJob& job_;
+  MouseModel& model_;
+  MouseDeviceImage& image_;
+  MouseCommandWriter writer_;
+  MouseApplyResult result_;
+  std::unique_ptr<StampGenerator> generator_;
+};
+
+void ApplyRun::post(int id, std::int64_t wParam, std::int64_t lParam) {
+  if (job_.hub) job_.hub->post(job_.mainWindow, WindowMessage{id, wParam, lParam, {}});
+}
+
+std::uint16_t ApplyRun::drawStamp() {
+  if (job_.drawStamp) return job_.drawStamp();
+  if (!generator_) generator_ = std::make_unique<StampGenerator>();
+  return generator_->next();
+}
+
+MouseApplyResult ApplyRun::run() {
+  const MouseApplyRequest& request = job_.request;
+  const MouseApplyFlags& flags = request.flags;
+  if (request.profile >= 0 && request.profile < kProfileCount) model_.main.currentProfile = request.profile;
+  if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOn, request.full ? 1 : 0);
+
+  // A cable connection takes every command at the first try.
+  const bool cable = link_.linkState().connectionStatus.load() == 1;
+  image_.writeCount = cable ? 1 : std::max(model_.description.writeTimes, 1);
+
+  if (request.full) {
+    fullRequest();
+  } else {
+    if (flags.fireChanged) {
+      fireRequest();
+    } else {
+      singleRequest();
+    }
+    saveFiles();
+    if (!writeAppliedPageSettings(job_.settingsFile, model_.pageSettings)) {
+      debugLog("mouse apply: settings not written to " + job_.settingsFile.string());
+    }
+    post(kMsgMacroPageUpdate, 1);
+  }
+
+  if (result_.wroteAnything) renewStamps();
+
+  result_.profile = profile();
+  result_.lightingModeShown = model_.currentLightMode(profile());
+  result_.stamps = model_.description.stamps;
+  result_.commandsSent = writer_.sendCount();
+  result_.commandsFailed = writer_.failureCount();
+  if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOff, request.full ? 1 : 0);
+  if (job_.hub) job_.hub->startTimer(job_.mainWindow, kMouseStatusTimer, kStatusTimerInterval);
+  result_.image = image_;
+  return result_;
+}
+
+void ApplyRun::fullRequest() {
+  const MouseApplyFlags& flags = job_.request.flags;
+  result_.fullCheck = true;
+
+  record().clear();
+  record().operation = device::op::kPower;
+  record().subOperation = kSubSelectProfile;
+  const bool profileRead = link_.DeviceRead(device::kKindMouse) != 0;
+  if (profileRead && flags.followMouse) {
+    const int mouseProfile = record().power.index > 2 ? 0 : record().power.index;
+    if (mouseProfile != profile()) {
+      model_.main.currentProfile = mouseProfile;
+      result_.mouseProfile = mouseProfile;
+    }
+  }
+
+  record().clear();
+  record().operation = device::op::kPower;
+  record().subOperation = kSubStamp;
+  const bool stampsRead = link_.DeviceRead(device::kKindMouse) != 0;
+  const std::uint16_t mouseStamp = record().power.levels[static_cast<std::size_t>(profile())];
+  const std::uint16_t fileStamp = model_.description.stamps[static_cast<std::size_t>(profile())];
+
+  if (!profileRead || !stampsRead || mouseStamp != fileStamp || flags.force) {
+    if (!profileRead || !stampsRead) debugLog("mouse apply: the mouse did not answer; writing the whole profile");
+    convert();
+    image_.writeKeysFirst = flags.allProfiles;
+    image_.targetProfile = static_cast<std::uint8_t>(profile());
+    writer_.fullWrite();
+    result_.fullWrite = true;
+  } else {
+    result_.stampsMatched = true;
+    if (flags.profileChangePending) writer_.sendRepeated(kKindPower, profile(), kSubSelectProfile);
+    if (flags.followMouse || flags.profileChangePending) {
+      convert();
+      readBack();
+    }
+  }
+  result_.wroteAnything = true;
+  saveFiles();
+}
+
+// The mouse's own lighting mode, DPI level and report rate of its current profile.
+void ApplyRun::readBack() {
+  const std::size_t p = static_cast<std::size_t>(profile());
+  record().clear();
+  record().operation = device::op::kLighting;
+  if (link_.DeviceRead(device::kKindMouse)) {
+    const std::uint8_t code = record().lighting.mode & 0xBF;  // without the power-saving bit
+    for (const auto& [mode, modeCode] : model_.description.lightingModes) {
+      if ((modeCode & 0xBF) == code) {
+        result_.lightingMode = mode;
+        break;
+      }
+    }
+  }
+  record().clear();
+  record().operation = device::op::kTable;
+  if (link_.DeviceRead(device::kKindMouse)) {
+    const int level = record().table.secondHead - 1;
+    if (level >= 0 && level < kDpiLevelCount) result_.dpiLevel = level;
+  }
+  record().clear();
+  record().operation = device::op::kReportRate;
+  if (link_.DeviceRead(device::kKindMouse)) result_.reportRate = reportRateIndex(record().triple.f1 & 0xFF);
+
+  if (result_.lightingMode != -1) {
+    for (auto& mode : model_.lighting[p]) mode.currentMode = result_.lightingMode;
+  }
+  if (result_.dpiLevel != -1) model_.profiles[p].currentDpiLevel = result_.dpiLevel;
+  if (result_.reportRate != -1) model_.profiles[p].reportRate = result_.reportRate;
+}
+
+void ApplyRun::fireRequest() {
+  convert();
+  const std::size_t p = static_cast<std::size_t>(profile());
+  for (std::size_t j = 0; j < image_.keyList.size(); ++j) {
+    const int number = image_.keyList[j];
+    if (number < 0 || image_.keyTable[p][static_cast<std::size_t>(number)] != kFireKeyValue) continue;
+    convert();
+    writer_.sendButtonRepeated(profile(), static_cast<int>(j));
+    result_.wroteAnything = true;
+  }
+}
+
+void ApplyRun::singleRequest() {
+  const MouseApplyRequest& request = job_.request;
+  const MouseApplyFlags& flags = request.flags;
+  convert();
+  const int sub = flags.sleepTimeChanged       ? kSubSleepTime
+                  : flags.powerDownTimeChanged ? kSubPowerDownTime
+                  : flags.lineRippleChanged    ? kSubLineRipple
+                  : flags.liftOffChanged       ? kSubLiftOff
+                                               : 0;
+  if (sub != 0) {
+    writer_.sendRepeated(kKindPower, profile(), sub);
+    result_.wroteAnything = true;
+  } else if (request.kind == kKindButton) {
+    const int before = writer_.sendCount();
+    writer_.sendButtonRepeated(profile(), request.currentKey);
+    result_.wroteAnything = writer_.sendCount() != before;
+  } else if (request.kind == kKindPower || request.kind == kKindReportRate || request.kind == kKindDpi ||
+             request.kind == kKindDpiColours || request.kind == kKindLighting) {
+    writer_.sendRepeated(request.kind, profile());
+    result_.wroteAnything = true;
+  } else {
+    debugLog("mouse apply: nothing to send for kind " + std::to_string(request.kind));
+  }
+  result_.clearSettingsFlags = true;
+}
+
+void ApplyRun::saveFiles() {
+  saveMouseConfig(job_.deviceFolder, model_);
+  if (!storeDpiSteps(job_.deviceFolder, model_)) debugLog("mouse apply: DPI steps not stored");
+}
+
+void ApplyRun::renewStamps() {
+  const int first = job_.request.flags.allProfiles ? 0 : profile();
+  const int last = job_.request.flags.allProfiles ? kProfileCount - 1 : profile();
+  for (int p = first; p <= last; ++p) {
+    const std::uint16_t stamp = drawStamp();
+    model_.description.stamps[static_cast<std::size_t>(p)] = stamp;
+    // A failed write keeps the stamp in memory; the next full check then rewrites.
+    if (!writeStamp(job_.deviceFolder, p, stamp)) debugLog("mouse apply: stamp not stored");
+  }
+  convert();
+  writer_.sendRepeated(kKindPower, profile(), kSubStamp);
+}
+
+}  // namespace
+
+MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job) {
+  ApplyRun run(link, job);
+  return run.run();
+}
+
+void applyResultToModel(const MouseApplyResult& result, MouseModel& model) {
+  if (result.mouseProfile) model.main.currentProfile = *result.mouseProfile;
+  const int p = result.profile;
+  if (p >= 0 && p < kProfileCount) {
+    const std::size_t index = static_cast<std::size_t>(p);
+    if (result.lightingMode != -1) {
+      for (auto& mode : model.lighting[index]) mode.currentMode = result.lightingMode;
+    }
+    if (result.dpiLevel != -1) model.profiles[index].currentDpiLevel = result.dpiLevel;
+    if (result.reportRate != -1) model.profiles[index].reportRate = result.reportRate;
+  }
+  model.description.stamps = result.stamps;
+}
+
+}  // namespace qel::mouse

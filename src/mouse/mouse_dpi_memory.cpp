@@ -1,0 +1,29 @@
+#include "mouse/mouse_dpi_memory.h"
+
+namespace qel::mouse {
+
+MouseDpiValues dpiStepsOf(const MouseModel& model) {
+  MouseDpiValues steps{};
+  for (std::size_t p = 0; p < kProfileCount; ++p) {
+    const auto& levels = model.profiles[p].dpiLevels;
+    for (std::size_t k = 0; k < kDpiLevelCount && k < levels.size(); ++k) {
+      steps[p][k] = levels[k].step < 1 ? 1 : levels[k].step;
+    }
+  }
+  return steps;
+}
+
+void applyDpiSteps(MouseModel& model, const MouseDpiValues& steps) {
+  for (std::size_t p = 0; p < kProfileCount; ++p) {
+    auto& levels = model.profiles[p].dpiLevels;
+    for (std::size_t k = 0; k < kDpiLevelCount && k < levels.size(); ++k) {
+      if (steps[p][k] > 0) levels[k].step = steps[p][k];
+    }
+  }
+}
+
+bool storeDpiSteps(const std::filesystem::path& deviceFolder, const MouseModel& model) {
+  return writeMouseDpiValues(deviceFolder, model.description.chipNumber, dpiStepsOf(model));
+}
+
+}  // namespace qel::mouse

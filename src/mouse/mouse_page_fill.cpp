@@ -1,0 +1,77 @@
+#include "mouse/mouse_page_fill.h"
+
+#include <algorithm>
+
+#include "knowledge/device_feature.h"
+#include "mouse/mouse_dpi_memory.h"
+#include "mouse/mouse_page_settings.h"
+#include "platform/debug_log.h"
+
+namespace qel::mouse {
+namespace {
+
+MouseFillResult fill(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                     MouseModel& model, StampGenerator& generator, DpiValueSet stepSet) {
+  MouseFillResult result;
+  model.description = readMouseDescription(deviceFolder);
+  result.stampsDrawn = ensureStamps(deviceFolder, model.description.stamps, generator);
+  model.pageSettings = readPageSettings(settingsFile);
+  result.config = loadMouseConfig(deviceFolder, model);
+  applyDpiSteps(model, readMouseDpiValues(deviceFolder, model.description.chipNumber, stepSet));
+  clampDpiSteps(model);
+  disableLevelsBeyondGearNum(model, model.main.currentProfile);
+  return result;
+}
+
+}  // namespace
+
+MouseFillResult fillMouseModel(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                               MouseModel& model, StampGenerator& generator) {
+  return fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Applied);
+}
+
+void clampDpiSteps(MouseModel& model) {
+  const int rows = model.description.dpiGearNum;
+  for (auto& profile : model.profiles) {
+    for (auto& level : profile.dpiLevels) level.step = std::clamp(level.step, 1, std::max(rows, 1));
+  }
+}
+
+void disableLevelsBeyondGearNum(MouseModel& model, int profile) {
+  const int shown = model.description.uiDpiGearNum;
+  if (shown <= 0 || profile < 0 || profile >= kProfileCount) return;
+  auto& levels = model.profiles[static_cast<std::size_t>(profile)].dpiLevels;
+  for (std::size_t k = static_cast<std::size_t>(shown); k < levels.size(); ++k) levels[k].enabled = 0;
+}
+
+void renewStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps, StampGenerator& generator, int first,
+                 int last) {
+  for (int p = std::max(first, 0); p <= last && p < kStampCount; ++p) {
+    stamps[static_cast<std::size_t>(p)] = generator.next();
+    // A failed write keeps the new stamp in memory; the next full check then rewrites.
+    writeStamp(deviceFolder, p, stamps[static_cast<std::size_t>(p)]);
+  }
+}
+
+ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                               std::string_view modelName, const std::filesystem::path& source, MouseModel& model,
+                               StampGenerator& generator) {
+  auto result = importMouseConfig(deviceFolder, modelName, source);
+  if (!result) return result;
+  fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Applied);
+  renewStamps(deviceFolder, model.description.stamps, generator, 0, kStampCount - 1);
+  return result;
+}
+
+ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                              MouseModel& model, StampGenerator& generator) {
+  auto result = resetMouseConfigFile(deviceFolder);
+  // A failed copy is not fatal: the reload then shows the old working file.
+  restoreFactoryPageSettings(settingsFile);
+  fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Factory);
+  if (!storeDpiSteps(deviceFolder, model)) debugLog("mouse reset: DPI steps not stored");
+  renewStamps(deviceFolder, model.description.stamps, generator, 0, kStampCount - 1);
+  return result;
+}
+
+}  // namespace qel::mouse
