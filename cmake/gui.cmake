@@ -17,6 +17,13 @@ function(qel_ui_tests)
   endif()
   add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
   target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui Qt6::Test GTest::gtest GTest::gmock)
+  # One variable only: a list does not survive the test discovery. The test main makes
+  # the platform offscreen when the environment names none.
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(QEL_SANITIZE MATCHES "thread")
+    # Qt's own threads synchronise where the checker cannot see: tests/tsan.supp says why.
+    set(environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   foreach(test_source ${tests})
     get_filename_component(stem ${test_source} NAME_WE)
     set(target test_ui_${stem})
@@ -27,7 +34,7 @@ function(qel_ui_tests)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       PROPERTIES TIMEOUT 300 LABELS ui
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

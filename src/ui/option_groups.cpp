@@ -10,11 +10,23 @@ namespace qel::ui {
 
 OptionGroups::OptionGroups(QObject& owner) : owner_(owner) {}
 
-void OptionGroups::adopt(QWidget* root) {
-  if (!root) return;
+QList<QAbstractButton*> OptionGroups::buttonsAt(QWidget* root) {
+  if (!root) return {};
   QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
   if (auto* self = qobject_cast<QAbstractButton*>(root)) buttons.prepend(self);
-  for (QAbstractButton* button : buttons) add(*button);
+  return buttons;
+}
+
+void OptionGroups::adopt(QWidget* root) {
+  for (QAbstractButton* button : buttonsAt(root)) add(*button);
+}
+
+void OptionGroups::forget(QWidget* root) {
+  for (QAbstractButton* button : buttonsAt(root)) {
+    if (QButtonGroup* group = button->group(); group && groups_.value(group->objectName()) == group) {
+      group->removeButton(button);
+    }
+  }
 }
 
 void OptionGroups::add(QAbstractButton& button) {

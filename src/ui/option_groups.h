@@ -22,6 +22,8 @@ class OptionGroups {
 
   // Takes every grouped button at or below root; safe to repeat.
   void adopt(QWidget* root);
+  // Lets go of the buttons at or below root (content about to be replaced).
+  void forget(QWidget* root);
 
   QButtonGroup* group(const QString& name) const;  // nullptr for an unknown group
   QAbstractButton* selected(const QString& name) const;
@@ -31,6 +33,7 @@ class OptionGroups {
 
  private:
   void add(QAbstractButton& button);
+  static QList<QAbstractButton*> buttonsAt(QWidget* root);
 
   QObject& owner_;
   QHash<QString, QButtonGroup*> groups_;  // Qt children of owner_

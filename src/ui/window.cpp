@@ -43,6 +43,7 @@ bool Window::loadLayout(const LayoutLoader& loader, const QString& layoutName, Q
   }
   if (content_) {
     // The old content may be what asked for the new one (a skin switch from a click): delete it later.
+    options_.forget(content_);
     layout()->removeWidget(content_);
     content_->hide();
     content_->deleteLater();
@@ -62,10 +63,12 @@ QWidget* Window::loadInto(QWidget& container, const LayoutLoader& loader, const 
   if (!part) return nullptr;
   QWidget* handle = part.get();
   if (auto* custom = qobject_cast<CustomContainer*>(&container)) {
+    options_.forget(custom->content());
     custom->setContent(std::move(part));
     return handle;
   }
   for (QWidget* old : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    options_.forget(old);
     old->hide();
     old->deleteLater();
   }

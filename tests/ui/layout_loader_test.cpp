@@ -43,13 +43,19 @@ TEST(LayoutLoader, LayoutNamesMapOntoDesignerFilesInTheSkinFolder) {
 
 TEST(LayoutLoader, BuildsStockAndProgramControlsFoundByName) {
   test::TempDir skin;
-  skin.write("MainWnd.ui",
-             uiDocument(uiWidget("QWidget", "main",
-                                 uiWidget("QPushButton", "btn_close") + uiWidget("QLabel", "battery_Text") +
-                                     uiWidget("AnimatedTabLayout", "tab_main",
-                                              uiWidget("QWidget", "page_kb") + uiWidget("QWidget", "page_mouse")) +
-                                     uiWidget("BusyIndicator", "ring") + uiWidget("ColorPalette", "Pallet") +
-                                     uiWidget("QComboBox", "combo_lang"))));
+  skin.write(
+      "MainWnd.ui",
+      uiDocument(uiWidget("QWidget", "main",
+                          uiWidget("QPushButton", "btn_close") + uiWidget("QLabel", "battery_Text") +
+                              uiWidget("AnimatedTabLayout", "tab_main",
+                                       uiWidget("QWidget", "page_kb") + uiWidget("QWidget", "page_mouse")) +
+                              uiWidget("BusyIndicator", "ring") + uiWidget("ColorPalette", "Pallet") +
+                              uiWidget("QComboBox", "combo_lang")) +
+                 // What Qt Designer writes for controls it does not know itself.
+                 "<customwidgets><customwidget><class>AnimatedTabLayout</class><extends>QStackedWidget</extends>"
+                 "<header>animated_tab_layout.h</header><container>1</container></customwidget>"
+                 "<customwidget><class>BusyIndicator</class><extends>QWidget</extends><header>busy_indicator.h</header>"
+                 "</customwidget></customwidgets><resources/><connections/>"));
   const LayoutLoader loader(qs(skin.path()));
   LoadedLayout loaded = loader.load(QStringLiteral("MainWnd.xml"));
   ASSERT_TRUE(loaded) << loaded.error.toStdString();

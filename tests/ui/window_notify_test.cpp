@@ -335,6 +335,35 @@ TEST_F(WindowNotifyTest, ListElementsFromALayoutNotifyAndKnowTheirRow) {
   EXPECT_EQ(listRowOf(list, &control<QPushButton>("btn_close")), -1);
 }
 
+TEST_F(WindowNotifyTest, APageLoadedIntoAContainerReplacesTheOldPageAndItsOptions) {
+  const std::string profileGroup = uiStringProperty("group", "DefaultProfileGroup", false);
+  skin_.write("KBKey.ui",
+              uiDocument(uiWidget("QWidget", "kbkey",
+                                  uiColumn("c", {uiWidget("QPushButton", "DefaultProfile0", profileGroup),
+                                                 uiWidget("QPushButton", "DefaultProfile1", profileGroup)}))));
+  skin_.write("mousekey.ui",
+              uiDocument(uiWidget("QWidget", "mousekey",
+                                  uiColumn("c", {uiWidget("QPushButton", "DefaultProfile0", profileGroup)}))));
+  auto& container = control<QWidget>("panel_b");
+  QString error;
+  QPointer<QWidget> keyboardPage = window_.loadInto(container, loader_, QStringLiteral("KBKey.xml"), &error);
+  ASSERT_NE(keyboardPage, nullptr) << error.toStdString();
+  EXPECT_EQ(window_.optionGroups().options(QStringLiteral("DefaultProfileGroup")).size(), 2);
+
+  QPointer<QWidget> mousePage = window_.loadInto(container, loader_, QStringLiteral("mousekey.xml"), &error);
+  ASSERT_NE(mousePage, nullptr) << error.toStdString();
+  EXPECT_EQ(window_.optionGroups().options(QStringLiteral("DefaultProfileGroup")).size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardPage.isNull(); }, kDeadlineMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  window_.take({});
+  QTest::mouseClick(mousePage->findChild<QPushButton*>(QStringLiteral("DefaultProfile0")), Qt::LeftButton);
+  EXPECT_EQ(window_.take({notify::selectChanged}),
+            (std::vector<Seen>{{notify::selectChanged, "DefaultProfile0", 1, 0}}));
+  EXPECT_EQ(window_.loadInto(container, loader_, QStringLiteral("missing.xml"), &error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("missing.ui")));
+  EXPECT_FALSE(mousePage.isNull());
+}
+
 TEST_F(WindowNotifyTest, MenuFromALayoutTellsTheChosenItemByName) {
   skin_.write(
       "tray_menu.ui",
