@@ -1,0 +1,74 @@
+#pragma once
+// Added profiles: named sets of key functions, macro bindings and lighting, each in
+// a file of its own ("/Config/Profile%d.json"), listed in section "AddProfile" of
+// the device description file ("ProfileNum", "Profile%d" = display name), and shown
+// in the two onboard profiles through "ApplyProfile%d".
+//
+// Every change keeps the files and the list in step: a change either completes or
+// leaves files and list as they were.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keyboard/keyboard_model.h"
+#include "keyboard/keyboard_records.h"
+
+namespace qel::keyboard {
+
+struct AddedProfile {
+  std::string key;       // "Profile%d", i = its place in the list
+  std::string name;      // display name
+  bool applied = false;  // an onboard profile shows it
+  int slot = -1;         // the onboard profile it was last saved from
+  ProfileSettings settings;
+};
+
+class AddedProfiles {
+ public:
+  explicit AddedProfiles(std::filesystem::path deviceFolder) : folder_(std::move(deviceFolder)) {}
+
+  // Reads "ProfileNum", the names, every profile's file (a missing or unreadable file
+  // reads as a new profile; members of the wrong type are skipped) and the slots.
+  void load(const KeyMatrix& matrix, const ExtKeyMap& extKeys);
+
+  const std::vector<AddedProfile>& list() const { return list_; }
+  // The added profile an onboard slot (0, 1) shows; nullopt when "ApplyProfile%d" names
+  // none or one that does not exist.
+  std::optional<int> slotProfile(int slot) const;
+  const AddedProfile* find(int index) const;
+
+  // Adds a profile holding settings, named after its key (with "(%d)" appended when an
+  // added profile already shows that name). Nothing changes when its file cannot be
+  // created. Returns its index.
+  std::optional<int> add(const ProfileSettings& settings, int currentProfile);
+  // Deletes a profile that no slot shows and renumbers the later ones (their files
+  // move down one number). Either everything moves or nothing does.
+  bool remove(int index);
+  // A display name may not hold a line end.
+  bool rename(int index, const std::string& name);
+  // Slot p shows added profile index ("ApplyProfile%d" written at once).
+  bool applyToSlot(int slot, int index);
+  // The profile takes the slot's settings and writes its file.
+  bool save(int index, const ProfileSettings& settings, int slot);
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  void markApplied();
+
+  std::filesystem::path folder_;
+  std::vector<AddedProfile> list_;
+  std::array<std::optional<int>, kOnboardSlots> slots_;
+};
+
+// The settings with the scroll-wheel controls named for onboard profile p.
+ProfileSettings forProfile(const ProfileSettings& settings, int profile);
+
+// Reads a one-profile file onto new settings of profile p (missing file: the new settings).
+ProfileSettings readProfileFile(const std::filesystem::path& file, const KeyMatrix& matrix, const ExtKeyMap& extKeys,
+                                int profile, ConfigProblems& problems);
+
+}  // namespace qel::keyboard

@@ -1,0 +1,92 @@
+#include "keyboard/keyboard_model.h"
+
+#include <unordered_map>
+
+#include "keyboard/config_files.h"
+#include "knowledge/key_defaults.h"
+#include "platform/debug_log.h"
+
+namespace qel::keyboard {
+namespace {
+
+// Code -> its first position in text order.
+std::unordered_map<int, std::string> firstPositions(const KeyMatrix& matrix) {
+  std::unordered_map<int, std::string> positions;
+  for (const auto& [position, code] : matrix) positions.try_emplace(code, position);
+  return positions;
+}
+
+void resolveWith(const std::unordered_map<int, std::string>& positions, KeyMap& keys) {
+  for (auto& [name, record] : keys) {
+    const auto found = isScrollControl(name) ? positions.end() : positions.find(record.defaultCode);
+    record.position = found != positions.end() ? found->second : std::string(kNoPosition);
+  }
+}
+
+void readConfigFile(const std::filesystem::path& file, std::array<ProfileSettings, kProfileCount>& profiles,
+                    ConfigHeader& header, ConfigProblems& problems) {
+  const auto document = loadConfigDocument(file, problems);
+  if (document) readAllProfiles(*document, profiles, header, problems);
+  for (const auto& problem : problems) debugLog("keyboard configuration " + file.string() + ": " + problem);
+}
+
+}  // namespace
+
+int validProfile(int profile) { return profile >= 0 && profile < kProfileCount ? profile : 0; }
+
+ProfileSettings newProfileSettings(const KeyMatrix& matrix, const ExtKeyMap& extKeys, int profile) {
+  ProfileSettings settings;
+  for (const auto& key : keyDefaults(extKeys)) {
+    KeyRecord record;
+    record.defaultCode = static_cast<int>(key.defaultCode);
+    record.normalCode = static_cast<int>(key.currentCode);
+    settings.keys.emplace(key.buttonName, std::move(record));
+  }
+  for (int control = 0; control < kScrollEntries; ++control) {
+    settings.keys.emplace(scrollControlName(static_cast<ScrollControl>(control), profile), KeyRecord{});
+  }
+  resolvePositions(matrix, settings.keys);
+  return settings;
+}
+
+void resolvePositions(const KeyMatrix& matrix, KeyMap& keys) { resolveWith(firstPositions(matrix), keys); }
+
+void resolvePositions(const KeyMatrix& matrix, std::array<ProfileSettings, kProfileCount>& profiles) {
+  const auto positions = firstPositions(matrix);
+  for (auto& profile : profiles) resolveWith(positions, profile.keys);
+}
+
+KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report) {
+  KeyboardModel model;
+  model.description = readKeyboardDescription(deviceFolder);
+  model.matrix = readKeyMatrix(deviceFolder);
+  model.extKeys = readExtKeys(deviceFolder.string());
+  for (int p = 0; p < kProfileCount; ++p) {
+    model.working[p] = newProfileSettings(model.matrix, model.extKeys, p);
+  }
+  model.factory = model.working;
+
+  LoadReport local;
+  LoadReport& problems = report ? *report : local;
+  ConfigHeader factoryHeader;  // the factory file's "KBmain" is not used
+  readConfigFile(configFile(deviceFolder, kFactoryConfigFile), model.factory, factoryHeader, problems.factory);
+  ConfigHeader header;
+  readConfigFile(configFile(deviceFolder, kWorkingConfigFile), model.working, header, problems.working);
+  if (header.version) model.version = *header.version;
+  if (header.currentProfile) {
+    if (validProfile(*header.currentProfile) != *header.currentProfile) {
+      debugLog("keyboard configuration: curporfile " + std::to_string(*header.currentProfile) + " taken as 0");
+    }
+    model.currentProfile = validProfile(*header.currentProfile);
+  }
+  // New records were created with their positions; the files do not change them.
+  return model;
+}
+
+KeyRecord* findKey(KeyboardModel& model, std::string_view buttonName) {
+  auto& keys = model.current().keys;
+  const auto found = keys.find(std::string(buttonName));
+  return found != keys.end() ? &found->second : nullptr;
+}
+
+}  // namespace qel::keyboard

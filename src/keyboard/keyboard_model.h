@@ -1,0 +1,56 @@
+#pragma once
+// The keyboard model: the device description, the key matrix, the extension keys,
+// and per onboard profile the key records and lighting records, working and factory.
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "keyboard/key_matrix.h"
+#include "keyboard/keyboard_config_json.h"
+#include "keyboard/keyboard_records.h"
+#include "knowledge/device_feature.h"
+#include "knowledge/ext_keys.h"
+
+namespace qel::keyboard {
+
+struct KeyboardModel {
+  int version = 0;         // "ver"
+  int currentProfile = 0;  // "curporfile", 0-based; always 0 ... 3
+  KeyboardDescription description;
+  KeyMatrix matrix;
+  ExtKeyMap extKeys;
+  std::array<ProfileSettings, kProfileCount> working;
+  std::array<ProfileSettings, kProfileCount> factory;
+
+  ProfileSettings& current() { return working[currentProfile]; }
+  const ProfileSettings& current() const { return working[currentProfile]; }
+};
+
+// What the load found wrong in the configuration files (the model keeps what could be read).
+struct LoadReport {
+  ConfigProblems factory;
+  ConfigProblems working;
+};
+
+// The records of a new profile p: the 240 keyboard buttons, then the extension keys,
+// then the four scroll-wheel controls named with p; default and normal code the
+// row's code, Fn code 0, no macros, positions resolved from the matrix. Lighting zero.
+ProfileSettings newProfileSettings(const KeyMatrix& matrix, const ExtKeyMap& extKeys, int profile);
+
+// The load sequence: description, matrix, extension keys, new records, factory file,
+// working file ("ver" and "curporfile" from it), positions. Missing or unreadable
+// files leave the model as created; members of the wrong type are skipped and reported.
+KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report = nullptr);
+
+// Every record's position from its default code (scroll-wheel controls have none).
+void resolvePositions(const KeyMatrix& matrix, std::array<ProfileSettings, kProfileCount>& profiles);
+void resolvePositions(const KeyMatrix& matrix, KeyMap& keys);
+
+// A profile number as an index into the maps: 0 ... 3, anything else 0.
+int validProfile(int profile);
+
+// The model's record of a button in the current profile; null when there is none.
+KeyRecord* findKey(KeyboardModel& model, std::string_view buttonName);
+
+}  // namespace qel::keyboard

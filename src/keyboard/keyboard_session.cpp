@@ -1,0 +1,450 @@
+#include "keyboard/keyboard_session.h"
+
+#include <set>
+
+#include "keyboard/config_files.h"
+#include "keyboard/key_matrix.h"
+#include "knowledge/device_feature_keys.h"
+#include "platform/debug_log.h"
+#include "platform/file_io.h"
+#include "platform/ini_profile.h"
+
+namespace qel::keyboard {
+namespace {
+
+constexpr std::uint16_t kResetStamp = 255;
+
+StampGenerator makeGenerator(const std::optional<std::uint32_t>& seed) {
+  return seed ? StampGenerator(*seed) : StampGenerator();
+}
+
+}  // namespace
+
+KeyboardSession::KeyboardSession(KeyboardSessionOptions options)
+    : options_(std::move(options)), profiles_(options_.deviceFolder), stamps_(makeGenerator(options_.stampSeed)) {
+  if (options_.link) {
+    const ApplyReporter reporter = options_.hub ? ApplyReporter(*options_.hub, options_.mainWindow) : ApplyReporter();
+    worker_ = std::make_unique<KeyboardApplyWorker>(*options_.link, reporter);
+  }
+}
+
+KeyboardSession::~KeyboardSession() = default;
+
+bool KeyboardSession::bluetooth() const {
+  return options_.link && options_.link->linkState().bluetoothMode.load() != 0;
+}
+
+int KeyboardSession::currentSlot() const {
+  return model_.currentProfile >= 0 && model_.currentProfile < kOnboardSlots ? model_.currentProfile : -1;
+}
+
+// --- Filling. ---
+
+LoadReport KeyboardSession::fill() {
+  LoadReport report;
+  model_ = loadKeyboardModel(options_.deviceFolder, &report);
+  profiles_.load(model_.matrix, model_.extKeys);
+  for (int slot = 0; slot < kOnboardSlots; ++slot) {
+    if (const auto index = profiles_.slotProfile(slot)) {
+      model_.working[slot] = forProfile(profiles_.list()[*index].settings, slot);
+    } else {
+      debugLog("keyboard: ApplyProfile" + std::to_string(slot) +
+               " names no added profile; the slot keeps the settings of the configuration file");
+    }
+  }
+  const int current = ini::readInt(deviceFeaturePath(options_.deviceFolder), "AddProfile", "CurProfile", 0);
+  model_.currentProfile = validProfile(current);
+  sleepMinutes_ = ini::readNumber(options_.settingsFile, "Set", "SleepTime");
+  powerDownMinutes_ = ini::readNumber(options_.settingsFile, "Set", "PDTime");
+  ensureStamps(options_.deviceFolder, model_.description.stamps, stamps_);
+  image_.reset();
+  colourChoice_ = {};
+  requestFullCheck(false);
+  return report;
+}
+
+// --- Keys. ---
+
+bool KeyboardSession::setEditedLayer(int layer) {
+  if (layer != 0 && layer != 1) return false;
+  model_.description.fnEn = layer;
+  return writeFnEn(options_.deviceFolder, layer);
+}
+
+bool KeyboardSession::assignFunction(std::string_view button, int code) {
+  KeyRecord* record = findKey(model_, button);
+  if (!record) {
+    debugLog("keyboard: profile " + std::to_string(model_.currentProfile) + " has no button " + std::string(button));
+    return false;
+  }
+  const bool fn = editedLayer() == 1;
+  (fn ? record->fnCode : record->normalCode) = code;
+  if (code < static_cast<int>(kFirstUserMacroCode)) (fn ? record->fnMacro : record->normalMacro) = {};
+  requestPlainEdit({isScrollControl(button) ? kClassScroll : kClassKey, std::string(button), fn});
+  return true;
+}
+
+bool KeyboardSession::assignMacro(std::string_view button, const std::string& groupId, const std::string& macroId) {
+  KeyRecord* record = findKey(model_, button);
+  if (!record || (groupId.empty() && macroId.empty())) return false;
+  const bool fn = editedLayer() == 1;
+  std::optional<int> slot;
+  std::set<int> used;
+  for (const auto& [name, other] : model_.current().keys) {
+    for (const auto& [code, macro, layerFn] :
+         {std::tuple{other.normalCode, &other.normalMacro, false}, std::tuple{other.fnCode, &other.fnMacro, true}}) {
+      if (code < static_cast<int>(kFirstUserMacroCode) || macro->empty()) continue;
+      if (&other == record && layerFn == fn) continue;  // the binding being replaced
+      if (macro->groupId == groupId && macro->macroId == macroId) slot = macro->memoryId;
+      used.insert(macro->memoryId);
+    }
+  }
+  if (!slot) {
+    slot = 0;
+    while (used.contains(*slot)) ++*slot;
+  }
+  (fn ? record->fnCode : record->normalCode) = static_cast<int>(kFirstUserMacroCode);
+  (fn ? record->fnMacro : record->normalMacro) = {groupId, macroId, *slot};
+  requestPlainEdit({isScrollControl(button) ? kClassScroll : kClassKey, std::string(button), fn});
+  return true;
+}
+
+bool KeyboardSession::importMatrix(const std::filesystem::path& chosenFile) {
+  if (!importKeyMatrixFile(options_.deviceFolder, chosenFile)) return false;
+  model_.matrix = readKeyMatrix(options_.deviceFolder);
+  resolvePositions(model_.matrix, model_.working);
+  // In memory only: the next check finds the stamps different and writes everything.
+  model_.description.stamps[validProfile(model_.currentProfile)] = 0;
+  if (applyBusy()) pending_.forceFullWrite = true;
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  requestFullCheck(false);
+  startApply();
+  return true;
+}
+
+// --- Lighting. ---
+
+LightingView KeyboardSession::showLighting() {
+  return keyboard::showLighting(model_.current().lighting, model_.description.lightingModes, colourChoice_);
+}
+
+void KeyboardSession::lightingChanged() {
+  if (!panelFilling_) requestPlainEdit({kClassLighting, {}, false});
+}
+
+void KeyboardSession::chooseLightingMode(int mode) {
+  chooseMode(model_.current().lighting, mode);
+  lightingChanged();
+}
+
+void KeyboardSession::setLightingColour(int slot, int colour) {
+  setSlotColour(model_.current().lighting, slot, colour);
+  lightingChanged();
+}
+
+void KeyboardSession::setLightingSlot(int slot, bool inUse) {
+  setSlotFlag(model_.current().lighting, slot, inUse);
+  lightingChanged();
+}
+
+void KeyboardSession::chooseSingleColourSlot(int slot) {
+  keyboard::chooseSingleColourSlot(model_.current().lighting, model_.description.lightingModes, colourChoice_, slot);
+  lightingChanged();
+}
+
+void KeyboardSession::setLightingBrightness(int value) {
+  setBrightness(model_.current().lighting, value);
+  lightingChanged();
+}
+
+void KeyboardSession::setLightingSpeed(int value) {
+  setSpeed(model_.current().lighting, value);
+  lightingChanged();
+}
+
+void KeyboardSession::setLightingDirection(int optionIndex) {
+  setDirection(model_.current().lighting, optionIndex);
+  lightingChanged();
+}
+
+// --- Profiles. ---
+
+std::optional<int> KeyboardSession::addProfile() {
+  const int p = validProfile(model_.currentProfile);
+  return profiles_.add(model_.factory[p], p);
+}
+
+bool KeyboardSession::deleteProfile(int index) { return profiles_.remove(index); }
+
+bool KeyboardSession::renameProfile(int index, const std::string& name) { return profiles_.rename(index, name); }
+
+bool KeyboardSession::applyProfileToSlot(int index) {
+  const int slot = currentSlot();
+  const AddedProfile* profile = profiles_.find(index);
+  if (slot < 0 || !profile) return false;
+  saveCurrentSlot();
+  if (!profiles_.applyToSlot(slot, index)) return false;
+  model_.working[slot] = forProfile(profiles_.list()[index].settings, slot);
+  notifyConfigChanged(false);
+  requestFullCheck(true);
+  return true;
+}
+
+bool KeyboardSession::switchOnboardProfile(int profile) {
+  if (profile < 0 || profile >= kOnboardSlots) return false;
+  saveCurrentSlot();
+  model_.currentProfile = profile;
+  writeCurProfile(options_.deviceFolder, profile);
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  requestFullCheck(false);
+  return true;
+}
+
+bool KeyboardSession::saveSlot(int slot, bool endOfApply) {
+  if (slot < 0 || slot >= kOnboardSlots) return false;
+  bool saved = false;
+  if (const auto index = profiles_.slotProfile(slot)) {
+    saved = profiles_.save(*index, model_.working[slot], slot);
+  } else {
+    debugLog("keyboard: onboard profile " + std::to_string(slot) + " shows no added profile; nothing saved");
+  }
+  if (endOfApply) writeCurProfile(options_.deviceFolder, slot);
+  return saved;
+}
+
+bool KeyboardSession::saveCurrentSlot(bool endOfApply) { return saveSlot(currentSlot(), endOfApply); }
+
+OperationResult KeyboardSession::exportAll(const std::filesystem::path& file) const {
+  const bool ok = writeConfigDocument(file, exportAllDocument(model_, options_.macros));
+  return {ok, {}, {}};
+}
+
+OperationResult KeyboardSession::exportCurrent(const std::filesystem::path& file) const {
+  const bool ok = writeConfigDocument(file, exportCurrentDocument(model_, options_.macros));
+  return {ok, {}, {}};
+}
+
+OperationResult KeyboardSession::importFile(const std::filesystem::path& file) {
+  OperationResult result;
+  const auto imported = readImportFile(file, model_, result.problems);
+  if (!imported) {
+    for (const auto& problem : result.problems) debugLog("keyboard import " + file.string() + ": " + problem);
+    result.messageId = std::string(kImportErrorMessage);
+    return result;
+  }
+  if (imported->singleProfile) {
+    model_.current() = imported->profiles[0];
+    saveCurrentSlot();
+  } else {
+    for (int slot = 0; slot < kOnboardSlots; ++slot) {
+      model_.working[slot] = imported->profiles[slot];
+      saveSlot(slot, false);
+    }
+  }
+  notifyConfigChanged(false);
+  drawAllStamps();
+  requestFullCheck(false);
+  result.ok = true;
+  return result;
+}
+
+void KeyboardSession::restoreSleepTime() {
+  sleepMinutes_ = ini::readNumber(options_.settingsFile, "Reset", "SleepTime");
+  powerDownMinutes_ = ini::readNumber(options_.settingsFile, "Reset", "PDTime");
+  if (!ini::writeInt(options_.settingsFile, "Set", "SleepTime", sleepMinutes_)) {
+    debugLog("keyboard reset: cannot write SleepTime to " + options_.settingsFile.string());
+  }
+}
+
+bool KeyboardSession::resetCurrent() {
+  const int p = validProfile(model_.currentProfile);
+  model_.working[p] = model_.factory[p];
+  saveCurrentSlot();
+  notifyConfigChanged(true);
+  drawAllStamps();
+  restoreSleepTime();
+  requestFullCheck(false);
+  return true;
+}
+
+bool KeyboardSession::fullReset() {
+  const auto factory = configFile(options_.deviceFolder, kFactoryConfigFile);
+  const auto working = configFile(options_.deviceFolder, kWorkingConfigFile);
+  std::string error;
+  if (!copyFileAtomically(factory, working, &error)) {
+    debugLog("keyboard full reset: cannot copy " + factory.string() + " over " + working.string() + ": " + error);
+    return false;
+  }
+  const int current = model_.currentProfile;
+  model_ = loadKeyboardModel(options_.deviceFolder);
+  model_.currentProfile = validProfile(current);
+  image_.reset();
+  colourChoice_ = {};
+  notifyConfigChanged(true);
+  for (int p = 0; p < kStampCount; ++p) setStamp(p, kResetStamp);
+  if (applyBusy()) pending_.forceFullWrite = true;
+  restoreSleepTime();
+  return true;
+}
+
+// --- Apply runs. ---
+
+void KeyboardSession::setStamp(int profile, std::uint16_t stamp) {
+  model_.description.stamps[profile] = stamp;
+  writeStamp(options_.deviceFolder, profile, stamp);
+}
+
+void KeyboardSession::drawAllStamps() {
+  for (int p = 0; p < kStampCount; ++p) setStamp(p, stamps_.next());
+  // A run going on now would put its own stamp over one of these.
+  if (applyBusy()) pending_.forceFullWrite = true;
+}
+
+void KeyboardSession::notifyConfigChanged(bool send) {
+  if (!options_.hub) return;
+  WindowMessage message{kConfigChangedMessage, kConfigChangedRefresh, 0, {}};
+  if (send) {
+    options_.hub->send(options_.mainWindow, std::move(message));
+  } else {
+    options_.hub->post(options_.mainWindow, std::move(message));
+  }
+}
+
+void KeyboardSession::postApply(int commandClass) {
+  if (options_.hub) {
+    options_.hub->post(options_.mainWindow, {kApplyKeyboardMessage, commandClass, model_.currentProfile, {}});
+  }
+}
+
+void KeyboardSession::requestPlainEdit(PlainEdit edit) {
+  if (pending_.fullCheck || (pendingEdit_ && *pendingEdit_ != edit)) {
+    // Two different settings wait, or a check waits: one full write carries them all.
+    pending_.fullCheck = true;
+    pending_.forceFullWrite = true;
+    pendingEdit_.reset();
+  } else {
+    pendingEdit_ = edit;
+  }
+  postApply(edit.commandClass);
+}
+
+void KeyboardSession::requestFullCheck(bool forceFullWrite) {
+  pending_.fullCheck = true;
+  pending_.forceFullWrite = pending_.forceFullWrite || forceFullWrite || pendingEdit_.has_value();
+  pendingEdit_.reset();
+  postApply(kClassKey);
+}
+
+void KeyboardSession::requestProfileAdoption() {
+  pending_.profileSwitch = true;
+  requestFullCheck(false);
+}
+
+void KeyboardSession::requestFireKeys() {
+  pending_.fireKey = true;
+  postApply(kClassKey);
+}
+
+void KeyboardSession::requestAllProfilesChange() {
+  pending_.allProfilesChange = true;
+  requestFullCheck(false);
+}
+
+void KeyboardSession::requestPowerDownTime(int minutes) {
+  powerDownMinutes_ = minutes;
+  pending_.powerDownTime = true;
+  postApply(kClassKey);
+}
+
+bool KeyboardSession::requestSleepTime(int minutes) {
+  sleepMinutes_ = minutes;
+  pending_.sleepTime = true;
+  return startApply();
+}
+
+bool KeyboardSession::applyBusy() const { return worker_ && worker_->busy(); }
+
+bool KeyboardSession::hasPendingApply() const { return pending_.any() || pendingEdit_.has_value(); }
+
+ApplyJob KeyboardSession::makeJob() {
+  ApplyJob job;
+  job.flags.allProfilesChange = std::exchange(pending_.allProfilesChange, false);
+  job.flags.silent = pending_.silent;
+  if (pending_.fullCheck) {
+    // Sleep time, "PDTime" and fire keys are not part of a full write; they wait for
+    // the next run.
+    job.flags.fullCheck = std::exchange(pending_.fullCheck, false);
+    job.flags.forceFullWrite = std::exchange(pending_.forceFullWrite, false);
+    job.flags.profileSwitch = std::exchange(pending_.profileSwitch, false);
+  } else if (pending_.sleepTime) {
+    job.flags.sleepTime = std::exchange(pending_.sleepTime, false);
+  } else if (pending_.powerDownTime) {
+    job.flags.powerDownTime = std::exchange(pending_.powerDownTime, false);
+  } else if (pending_.fireKey) {
+    job.flags.fireKey = std::exchange(pending_.fireKey, false);
+  } else if (pendingEdit_) {
+    job.commandClass = pendingEdit_->commandClass;
+    job.editedButton = pendingEdit_->button;
+    job.fnLayer = pendingEdit_->fnLayer;
+    pendingEdit_.reset();
+  }
+  job.model = model_;
+  job.colourChoice = colourChoice_;
+  job.previousImage = image_;
+  if (options_.macros) job.macros = snapshotMacros(model_.working, *options_.macros);
+  job.macroImageBuilder = options_.macroImageBuilder;
+  job.connectionState = connectionState_;
+  job.sleepMinutes = sleepMinutes_;
+  job.powerDownMinutes = powerDownMinutes_;
+  for (auto& stamp : job.freshStamps) stamp = stamps_.next();
+  return job;
+}
+
+bool KeyboardSession::startApply() {
+  if (!worker_ || worker_->busy()) return false;
+  // A run that ended before its end message arrived is taken in first.
+  if (auto finished = worker_->takeResult()) absorbResult(*finished);
+  if (!hasPendingApply()) return false;
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  return worker_->start(makeJob());
+}
+
+void KeyboardSession::absorbResult(const ApplyResult& result) {
+  if (result.adoptProfile) model_.currentProfile = validProfile(result.profile);
+  for (const auto& [profile, stamp] : result.newStamps) setStamp(profile, stamp);
+  if (result.lighting) {
+    takeReportedLighting(model_.working[validProfile(result.profile)].lighting, model_.description.lightingModes,
+                         colourChoice_, result.lighting->modeCode, result.lighting->colourMask);
+  }
+  image_ = result.image;
+  saveCurrentSlot(true);
+}
+
+std::optional<ApplyResult> KeyboardSession::completeApply() {
+  if (!worker_) return std::nullopt;
+  auto result = worker_->takeResult();
+  if (!result) return std::nullopt;
+  absorbResult(*result);
+  if (hasPendingApply()) startApply();
+  return result;
+}
+
+std::optional<ApplyResult> KeyboardSession::applyAndWait() {
+  if (!worker_) return std::nullopt;
+  std::optional<ApplyResult> last;
+  if (worker_->busy()) {
+    if (auto result = worker_->wait()) {
+      absorbResult(*result);
+      last = std::move(result);
+    }
+  }
+  while (startApply()) {
+    auto result = worker_->wait();
+    if (!result) break;
+    absorbResult(*result);
+    last = std::move(result);
+  }
+  return last;
+}
+
+}  // namespace qel::keyboard
