@@ -1,0 +1,94 @@
+#pragma once
+// What the main window's logic asks of its window: the display, the pages, the
+// popups and the window itself. The Qt window implements it; tests record the calls.
+// Every call comes on the UI thread. The default bodies do nothing, so that a page
+// not yet built simply ignores what is meant for it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/shell_status.h"
+#include "device/report_format.h"
+
+namespace qel::shell {
+
+enum class Page { Current, Keyboard, Mouse, Macro };
+
+// One device of the home page's list (the display copy of the catalogue).
+struct DeviceListItem {
+  std::size_t index = 0;
+  int devType = 0;
+  std::string uiTextName;
+  std::string normalImage, hotImage, pushedImage;  // relative to "res/"
+  bool present = false;
+  bool selected = false;
+};
+
+// What "ClickDevice" opens.
+struct DevicePageRequest {
+  std::size_t index = 0;
+  int devType = 0;                     // 1 mouse, 2 keyboard
+  std::string dockFolder;              // "/KeyboardDock/" or "/MouseDock/" (layouts, below the skin folder)
+  std::filesystem::path deviceFolder;  // "./res/KeyboardDock/" + the entry's device folder
+};
+
+class ShellView {
+ public:
+  virtual ~ShellView() = default;
+
+  // Display.
+  virtual void showConnection(const ConnectionDisplay&) {}
+  virtual void showKeyboardBattery(int /*percent*/, bool /*low*/) {}
+  virtual void showInCharge(bool) {}
+  virtual void showMouseStatus(const StatusReading&) {}
+  virtual void showDevices(const std::vector<DeviceListItem>&) {}
+  virtual void hideRedPoint() {}
+  virtual void applyLanguage(int /*index*/) {}
+
+  // Pages.
+  virtual void openDevicePage(const DevicePageRequest&) {}
+  virtual void notifyPage(Page, const std::string& /*type*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
+                          const std::string& /*senderName*/ = {}) {}
+  virtual void deviceEvent(int /*messageId*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/) {}
+  virtual void keyboardStatusByte(int) {}
+  virtual void mouseStatusByte(int) {}
+  virtual void keyboardLightingChanged() {}
+  virtual void keyboardDeviceProfile(int) {}
+  virtual void mouseButtonShown(int /*button*/, bool /*pressed*/) {}
+  virtual void deviceResponse(int /*kind*/, const device::Report&) {}
+  virtual void saveKeyboardProfile() {}
+  virtual void showDpiPopup(std::int64_t) {}
+  // Apply workers; false when none could be started.
+  virtual bool startKeyboardApply(std::int64_t, std::int64_t) { return false; }
+  virtual bool startMouseApply(std::int64_t, std::int64_t) { return false; }
+  virtual int mouseProfile() const { return 0; }
+
+  // Popups and other windows.
+  virtual void showMessage(const std::string&) {}
+  virtual void closeMessagePopup() {}
+  virtual void closeOpenPopup() {}
+  virtual void showCloseDialog(int /*option*/, int /*remind*/) {}
+  virtual void releaseClosePopup() {}
+  virtual void destroySettingWindow() {}
+  virtual void showOverlay(bool) {}
+  virtual void applyProgress(std::int64_t, std::int64_t) {}
+  virtual void showTrayMenu() {}
+  virtual void startUpdate(bool /*now*/) {}
+  virtual void changeLanguage(const std::string&) {}
+
+  // The window.
+  virtual void restoreWindow() {}
+  virtual void showWindow() {}
+  virtual void hideWindow() {}
+  // Hidden to the notification area (minimised where the desktop has none).
+  virtual void hideToNotificationArea() {}
+  virtual void reloadSkin(const std::string& /*skinFolder*/, int /*deviceKind*/) {}
+  // The exit routine's end: icon removed, fonts unloaded, quit posted.
+  virtual void removeTrayIcon() {}
+  virtual void unloadFonts() {}
+  virtual void quit() {}
+};
+
+}  // namespace qel::shell

@@ -1,0 +1,101 @@
+#pragma once
+// A main window core on a test hub, with the shipped catalogue and in-process
+// virtual devices: the cable keyboard, its receiver and the mouse as a test wants.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/device_session.h"
+#include "app/shell_core.h"
+#include "app/shell_messages.h"
+#include "shell_test_support.h"
+#include "sim/memory_backend.h"
+#include "support/temp_dir.h"
+
+namespace qel::shell::test {
+
+inline constexpr const char* kCable = "kb-cable";
+inline constexpr const char* kReceiver = "kb-receiver";
+inline constexpr const char* kMouse = "mouse";
+
+class ShellFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    settingsFile_ = dir_.path() / "Set.ini";
+    std::filesystem::copy_file(qel::test::sourceDir() / "res" / "Set.ini", settingsFile_);
+    backend_ = std::make_shared<sim::MemoryBackend>();
+  }
+  void TearDown() override { stop(); }
+
+  AppSettings settings() const { return AppSettings(settingsFile_); }
+
+  sim::MemoryBackend::Device plug(const std::string& instance) {
+    if (instance == kMouse)
+      return backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", instance);
+    if (instance == kReceiver)
+      return backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4016, "QEL 2.4G Receiver", instance);
+    return backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", instance);
+  }
+
+  // Creates the core and runs creation and "windowinit" on the hub's UI thread.
+  void start(std::string commandLine = {}) {
+    DeviceSessionOptions options;
+    options.programFolder = qel::test::sourceDir();
+    options.busFolder = std::string();
+    options.realDevices = false;
+    options.timing = device::TransportTiming::none();
+    session_ = std::make_unique<DeviceSession>(options);
+    session_->system().addBackend(backend_);
+    ShellOptions shellOptions;
+    shellOptions.commandLine = std::move(commandLine);
+    core_ = std::make_unique<MainWindowCore>(settings(), hub_, view_, shellOptions);
+    core_->setWindow(LoopHub::kWindow);
+    handler_ = std::make_unique<CoreHandler>(*core_);
+    hub_.attach(*handler_);
+    hub_.onUi([&] {
+      core_->create();
+      core_->windowInit(session_.get());
+    });
+    hub_.drain();  // the hidden-start message posted by windowinit
+  }
+
+  // Ends the threads: the hub lets go of waiting senders first.
+  void stop() {
+    hub_.shutdown();
+    core_.reset();
+    hub_.detach();
+  }
+
+  // Posts the message through the hub and returns what the view was asked to do.
+  std::vector<std::string> deliver(WindowMessage message) {
+    hub_.onUi([&] { view_.clear(); });
+    EXPECT_TRUE(hub_.post(LoopHub::kWindow, std::move(message)));
+    hub_.drain();
+    return view_.calls;
+  }
+  // Runs on the UI thread and returns what the view was asked to do.
+  std::vector<std::string> onUi(const std::function<void()>& work) {
+    hub_.onUi([&] {
+      view_.clear();
+      work();
+    });
+    return view_.calls;
+  }
+
+  static WindowMessage text(int id, std::string payload, std::int64_t w = 0, std::int64_t l = 0) {
+    return {id, w, l, std::make_shared<const std::string>(std::move(payload))};
+  }
+
+  qel::test::TempDir dir_;
+  std::filesystem::path settingsFile_;
+  std::shared_ptr<sim::MemoryBackend> backend_;
+  std::unique_ptr<DeviceSession> session_;
+  LoopHub hub_;
+  RecordingView view_;
+  std::unique_ptr<MainWindowCore> core_;
+  std::unique_ptr<CoreHandler> handler_;
+};
+
+}  // namespace qel::shell::test
