@@ -90,6 +90,7 @@ MouseApplyResult ApplyRun::run() {
   result_.stamps = model_.description.stamps;
   result_.commandsSent = writer_.sendCount();
   result_.commandsFailed = writer_.failureCount();
+  result_.macroTooLong = writer_.tooLongCount() > 0;
   if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOff, request.full ? 1 : 0);
   if (job_.hub) job_.hub->startTimer(job_.mainWindow, kMouseStatusTimer, kStatusTimerInterval);
   result_.image = image_;

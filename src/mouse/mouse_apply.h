@@ -51,7 +51,7 @@ struct MouseApplyJob {
   MouseModel model;
   MouseDeviceImage image;  // the previous image (a lighting mode without code keeps the old one)
   MacroSnapshot macros;
-  MacroImageBuilder imageBuilder;
+  MacroImageBuilder imageBuilder;  // empty: the macro module's image
   std::filesystem::path deviceFolder;
   std::filesystem::path settingsFile;
   // Draws a configuration stamp; empty = a generator seeded from the system.
@@ -67,6 +67,7 @@ struct MouseApplyResult {
   bool wroteAnything = false;  // commands went out and the stamp was renewed
   int commandsSent = 0;
   int commandsFailed = 0;
+  bool macroTooLong = false;        // a macro did not fit the device: the page shows "maxMacroWarn"
   std::optional<int> mouseProfile;  // the mouse's profile, taken by a page that follows it
   int lightingMode = -1;            // read back from the mouse (-1: not read or unknown)
   int dpiLevel = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "macro/macro_image.h"
+#include "macro/macro_image_block.h"
 #include "mouse/mouse_button_encoding.h"
 #include "platform/debug_log.h"
 
@@ -120,7 +122,7 @@ int MouseCommandWriter::sendButton(int profile) {
     const int result = deliver();
     auto block = *builtInMacro(value);
     if (value == kFireKeyValue) {
-      block = withFireValue(std::move(block), image_.profiles[static_cast<std::size_t>(profile)].fireValue);
+      block = macro::withFireValue(std::move(block), image_.profiles[static_cast<std::size_t>(profile)].fireValue);
     }
     return sendBlock(slot, block) && result;
   }
@@ -134,7 +136,7 @@ int MouseCommandWriter::sendButton(int profile) {
       debugLog("mouse button " + std::to_string(number) + ": bound macro not found");
       return deliver();
     }
-    const auto function = macroKeyFunction(macro->second, slot);
+    const auto function = macro::macroKeyFunction(macro->second, slot);
     std::copy(function.begin(), function.end(), data.begin() + 6);
     const int result = deliver();
     if (macro->second.num == 0) return result;
@@ -150,14 +152,19 @@ int MouseCommandWriter::sendButton(int profile) {
 }
 
 int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& data) {
+  // The buffer becomes a macro transfer: slot, key number and the event block.
   device::CommandRecord& record = link_.commandRecord(device::kKindMouse);
   record.operation = kKindMacro;
   record.subOperation = slot;
-  const auto image = imageBuilder_ ? imageBuilder_(data) : std::nullopt;
+  record.macro.macroIndex = static_cast<std::uint16_t>(image_.currentKeyNumber);
+  record.macro.macroData = macro::packMacroBlock(data);
+  record.macro.alternate = 0;
+  const auto image = imageBuilder_ ? imageBuilder_(data) : macro::deviceImageBytes(data);
   ++sends_;
   if (!image) {
-    debugLog("mouse macro for slot " + std::to_string(slot) + " has no device image");
+    debugLog("mouse macro for slot " + std::to_string(slot) + " has no device image (too long)");
     ++failures_;
+    ++tooLong_;
     return 0;
   }
   const int result = link_.SendMacroImage(device::kKindMouse, slot, image_.currentKeyNumber, false, *image);

@@ -47,7 +47,8 @@ inline constexpr int kSubLiftOff = 6;
 
 class MouseCommandWriter {
  public:
-  // All four are used for the writer's life and must outlive it.
+  // All four are used for the writer's life and must outlive it. An empty image
+  // builder means the macro module's (macro::deviceImageBytes).
   MouseCommandWriter(device::DeviceLink& link, MouseDeviceImage& image, const MacroSnapshot& macros,
                      const MacroImageBuilder& imageBuilder);
 
@@ -68,6 +69,8 @@ class MouseCommandWriter {
 
   int sendCount() const { return sends_; }
   int failureCount() const { return failures_; }
+  // Macros not sent because their image would not fit the device.
+  int tooLongCount() const { return tooLong_; }
 
  private:
   int deliver();
@@ -84,6 +87,7 @@ class MouseCommandWriter {
   const MacroImageBuilder& imageBuilder_;
   int sends_ = 0;
   int failures_ = 0;
+  int tooLong_ = 0;
 };
 
 }  // namespace qel::mouse

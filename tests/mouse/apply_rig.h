@@ -9,17 +9,6 @@ namespace qel::mouse::test {
 
 inline constexpr WindowId kMainWindow = 7;
 
-// A stand-in for the macro image: the event count, then code, state and delay
-// (low, high byte) of every event, so tests can see what the writer handed over.
-inline std::optional<std::vector<std::uint8_t>> fakeImage(const macro::MacroData& data) {
-  std::vector<std::uint8_t> image{static_cast<std::uint8_t>(data.num), data.rptType};
-  for (std::size_t i = 0; i < data.num; ++i) {
-    image.insert(image.end(), {data.macVal[i], data.macSta[i], static_cast<std::uint8_t>(data.macDly[i] & 0xFF),
-                               static_cast<std::uint8_t>(data.macDly[i] >> 8)});
-  }
-  return image;
-}
-
 struct ApplyRig {
   MouseFolder folder;
   VirtualMouse mouse;
@@ -37,7 +26,6 @@ struct ApplyRig {
     job.model = model;
     job.image = image;
     job.macros = macros;
-    job.imageBuilder = fakeImage;
     job.deviceFolder = folder.folder;
     job.settingsFile = folder.settings;
     job.drawStamp = [this] { return nextStamp++; };

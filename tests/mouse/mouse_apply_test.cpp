@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "knowledge/device_feature_keys.h"
+#include "macro/macro_image.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_config_file.h"
@@ -347,6 +348,35 @@ TEST(MouseApply, DpiStepsWithoutATableRow) {
   EXPECT_EQ(saved.profiles[0].dpiLevels[0].step, 1);
   EXPECT_EQ(saved.profiles[0].dpiLevels[1].step, 161);
   EXPECT_EQ(ini::readString(rig.folder.feature(), "ChipReset7", "profile0").substr(0, 8), "1,161,1,");
+}
+
+}  // namespace
+}  // namespace qel::mouse
+
+namespace qel::mouse {
+namespace {
+
+TEST(MouseApply, UserMacrosTravelWithTheirButton) {
+  ApplyRig rig;
+  macro::MacroData shortMacro;
+  shortMacro.macRpt = 2;
+  shortMacro.num = 2;
+  shortMacro.setEvent(0, {1, 4, {}, 20});
+  shortMacro.setEvent(1, {2, 4, {}, 20});
+  macro::MacroData longMacro;
+  longMacro.num = 500;
+  for (std::size_t i = 0; i < 500; ++i) longMacro.setEvent(i, {static_cast<std::uint8_t>(1 + i % 2), 5, {}, 10});
+  const MacroSnapshot store{{{"{G}", "{short}"}, shortMacro}, {{"{G}", "{long}"}, longMacro}};
+  rig.model.bindings[0]["btn_MouseKey_Click3"] = {0, 120, "InitNull", "{short}", "{G}"};
+  rig.model.bindings[0]["btn_MouseKey_Click4"] = {0, 121, "InitNull", "{long}", "{G}"};
+  rig.macros = collectBoundMacros(rig.model, macro::lookupIn(store));
+  const auto result = rig.run(ApplyRig::full());
+  EXPECT_TRUE(result.macroTooLong);
+  EXPECT_EQ(rig.mouse.read(0x04, 0, 0, 12, 8), (Bytes{0x0A, 0, 3, 0, 0x0A, 0, 4, 0}));
+  const auto image = *macro::deviceImageBytes(shortMacro);
+  EXPECT_EQ(image, (Bytes{2, 0, 4, 0, 4, 20, 4, 0x94}));
+  EXPECT_EQ(rig.mouse.read(0x08, 0, 3, 0, image.size()), image);
+  EXPECT_EQ(rig.mouse.read(0x08, 0, 4, 0, 4), (Bytes{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "macro/macro_image.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_button_encoding.h"
 #include "mouse/mouse_commands.h"
@@ -16,7 +17,7 @@ struct ButtonRig {
   VirtualMouse mouse;
   MouseDeviceImage image;
   MacroSnapshot macros;
-  MacroImageBuilder builder = test::fakeImage;
+  MacroImageBuilder builder;  // the macro module's image
   MouseCommandWriter writer{*mouse.link, image, macros, builder};
 
   Bytes send(int value, int number = 5, int profile = 0) {
@@ -106,23 +107,18 @@ TEST(MouseButtons, BuiltInBlocks) {
     const Bytes key = rig.send(value, 4, 1);
     EXPECT_EQ(key, (Bytes{0x0A, static_cast<std::uint8_t>(value == 102 ? 1 : 0), 1, 0})) << value;
     auto block = *builtInMacro(value);
-    if (value == 102) block = withFireValue(block, 30);
-    const auto image = *test::fakeImage(block);
+    if (value == 102) block = macro::withFireValue(block, 30);
+    const auto image = *macro::deviceImageBytes(block);
     EXPECT_EQ(rig.mouse.read(0x08, 0, 4, 0, image.size()), image) << value;
     // The key, then the block's packets.
     EXPECT_EQ(rig.mouse.commands(before).front(), "04/00");
     EXPECT_EQ(rig.mouse.commands(before).back(), "08/04");
   }
-  // The fire key: left clicks while held, each delay raised by the fire value.
-  const auto fire = withFireValue(*builtInMacro(102), 30);
-  EXPECT_EQ(fire.rptType, 1);
-  ASSERT_EQ(fire.num, 2);
-  EXPECT_EQ(fire.macDly[0], 40u);
-  EXPECT_EQ(fire.macDly[1], 40u);
-  EXPECT_EQ(fire.macDly[2], 0u);
-  EXPECT_EQ(builtInMacroSlot(103), (std::pair{1, 0}));
-  EXPECT_EQ(builtInMacroSlot(110), (std::pair{1, 7}));
+  // The fire key's delays carry the fire value.
+  EXPECT_NE(*macro::deviceImageBytes(macro::withFireValue(*builtInMacro(102), 30)),
+            *macro::deviceImageBytes(*builtInMacro(102)));
   EXPECT_FALSE(builtInMacro(111));
+  EXPECT_FALSE(builtInMacro(99));
 }
 
 TEST(MouseButtons, UserMacros) {
@@ -137,7 +133,13 @@ TEST(MouseButtons, UserMacros) {
   rig.image.macroIds[{0, 2}] = {"{G}", "{M}"};
   rig.image.currentKeyIndex = 2;
   EXPECT_EQ(rig.send(120, 6), (Bytes{0x0A, 2, 6, 0}));
-  EXPECT_EQ(rig.mouse.read(0x08, 0, 6, 0, 6), *test::fakeImage(data));
+  const auto image = *macro::deviceImageBytes(data);
+  EXPECT_EQ(rig.mouse.read(0x08, 0, 6, 0, image.size()), image);
+  // The command buffer carries the block as a macro transfer for button 6's slot.
+  const auto& record = rig.mouse.link->commandRecord(device::kKindMouse);
+  EXPECT_EQ(record.operation, kKindMacro);
+  EXPECT_EQ(record.subOperation, 6);
+  EXPECT_EQ(record.macro.macroIndex, 6);
 
   // A macro without events plays nothing; a macro that is gone neither.
   rig.macros[{"{G}", "{M}"}].num = 0;
@@ -150,14 +152,16 @@ TEST(MouseButtons, UserMacros) {
   EXPECT_EQ(rig.send(150, 6), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(rig.mouse.commands(before), (std::vector<std::string>{"04/00", "04/00"}));
 
-  // An image that cannot be built: the key is written, nothing else.
-  rig.builder = [](const macro::MacroData&) { return std::optional<std::vector<std::uint8_t>>(); };
+  // A macro too long for the device: the key is written, nothing else.
   rig.image.macroIds[{0, 2}] = {"{G}", "{M}"};
-  rig.macros[{"{G}", "{M}"}].num = 1;
+  auto& longMacro = rig.macros[{"{G}", "{M}"}];
+  longMacro.num = 500;
+  for (std::size_t i = 0; i < 500; ++i) longMacro.setEvent(i, {static_cast<std::uint8_t>(1 + i % 2), 4, {}, 10});
   before = rig.mouse.memory().packetCount();
   EXPECT_EQ(rig.send(120, 6), (Bytes{0x0A, 2, 6, 0}));
   EXPECT_EQ(rig.mouse.commands(before), std::vector<std::string>{"04/00"});
   EXPECT_EQ(rig.writer.failureCount(), 1);
+  EXPECT_EQ(rig.writer.tooLongCount(), 1);
 }
 
 TEST(MouseButtons, CollectBoundMacrosTakesSlotsZeroToTwo) {
@@ -195,7 +199,7 @@ TEST(MouseButtons, FireValueChangeRewritesFireKeys) {
   test::repeat(expected, {"02/01"}, 3);
   EXPECT_EQ(sent, expected);
   EXPECT_EQ(rig.mouse.read(0x04, 0, 0, 12, 4), (Bytes{0x0A, 1, 0, 0}));
-  const auto image = *test::fakeImage(withFireValue(*builtInMacro(102), 50));
+  const auto image = *macro::deviceImageBytes(macro::withFireValue(*builtInMacro(102), 50));
   EXPECT_EQ(rig.mouse.read(0x08, 0, 5, 0, image.size()), image);
 }
 

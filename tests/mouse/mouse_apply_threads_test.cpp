@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "mouse/apply_rig.h"
+#include "mouse/mouse_apply_worker.h"
+#include "mouse/mouse_commands.h"
+#include "mouse/mouse_messages.h"
+
+namespace qel::mouse {
+namespace {
+
+using test::ApplyRig;
+using test::kMainWindow;
+
+// Holds the worker inside its first transport wait until the test opens the gate.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  bool reached = false;
+
+  device::TransportTiming timing() {
+    auto timing = device::TransportTiming::none();
+    timing.wait = [this](std::chrono::milliseconds) {
+      std::unique_lock lock(mutex);
+      reached = true;
+      opened.notify_all();
+      opened.wait(lock, [this] { return open; });
+    };
+    return timing;
+  }
+  bool waitReached() {
+    std::unique_lock lock(mutex);
+    return opened.wait_for(lock, std::chrono::seconds(30), [this] { return reached; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+};
+
+std::shared_ptr<const MouseApplyResult> finishedResult(const test::RecordingHub& hub) {
+  for (const auto& [window, message] : hub.posted()) {
+    if (message.id == kMsgApplyProgress && message.wParam == kApplyFinished) {
+      EXPECT_EQ(window, kMainWindow);
+      return std::any_cast<std::shared_ptr<const MouseApplyResult>>(message.payload);
+    }
+  }
+  return nullptr;
+}
+
+TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
+  Gate gate;
+  ApplyRig rig(gate.timing());
+  MouseApplyWorker worker(*rig.mouse.link);
+  ASSERT_TRUE(worker.start(rig.job(ApplyRig::full())));
+  ASSERT_TRUE(gate.waitReached());
+  EXPECT_TRUE(worker.running());
+  EXPECT_FALSE(worker.start(rig.job(ApplyRig::single(kKindDpi))));
+  gate.release();
+
+  ASSERT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished));
+  EXPECT_FALSE(worker.running());
+  const auto result = worker.wait();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->fullWrite);
+  const auto posted = finishedResult(rig.hub);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->stamps, result->stamps);
+  EXPECT_EQ(rig.hub.summary().front(), std::make_tuple(kMsgApplyProgress, std::int64_t{kProgressOn}, std::int64_t{1}));
+  ASSERT_EQ(rig.hub.timers().size(), 1u);
+  EXPECT_EQ(rig.mouse.memory().stamp(0), result->stamps[0]);
+
+  // The next request is taken once the run has ended.
+  ASSERT_TRUE(worker.start(rig.job(ApplyRig::single(kKindDpi, 0, {.suppressProgress = true}))));
+  const auto second = worker.wait();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->fullCheck);
+  EXPECT_FALSE(worker.wait());
+}
+
+// The mouse goes away part way through a full write: the run ends with its sends
+// failed, reports its end and leaves the worker idle.
+TEST(MouseApplyWorker, UnplugDuringAFullWrite) {
+  for (const bool pulled : {false, true}) {
+    std::atomic<int> waits{0};
+    std::shared_ptr<sim::MemoryBackend> backend;
+    auto timing = device::TransportTiming::none();
+    timing.wait = [&](std::chrono::milliseconds) {
+      if (++waits == 12 && pulled) backend->unplug("m7");
+    };
+    ApplyRig rig(timing);
+    backend = rig.mouse.backend;
+    if (!pulled) rig.mouse.memory().setFaults({.unplugAfterPackets = 12});
+    MouseApplyWorker worker(*rig.mouse.link);
+    ASSERT_TRUE(worker.start(rig.job(ApplyRig::full({.force = true, .allProfiles = true}))));
+    ASSERT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished)) << pulled;
+    const auto result = worker.wait();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(worker.running());
+    EXPECT_TRUE(result->fullWrite);
+    EXPECT_GT(result->commandsFailed, 0) << pulled;
+    EXPECT_LT(rig.mouse.memory().packetCount(), 13u);
+    EXPECT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kProgressOff, std::chrono::seconds(0)));
+    // The stamp is renewed in the file all the same; the next full check rewrites.
+    EXPECT_EQ(readStamps(rig.folder.folder)[0], result->stamps[0]);
+  }
+}
+
+TEST(MouseApplyWorker, DestructionWaitsForTheRun) {
+  Gate gate;
+  ApplyRig rig(gate.timing());
+  {
+    MouseApplyWorker worker(*rig.mouse.link);
+    ASSERT_TRUE(worker.start(rig.job(ApplyRig::full())));
+    ASSERT_TRUE(gate.waitReached());
+    gate.release();
+  }
+  EXPECT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished, std::chrono::seconds(0)));
+}
+
+}  // namespace
+}  // namespace qel::mouse
