@@ -198,8 +198,8 @@ void ApplyRun::singleRequest() {
     const int before = writer_.sendCount();
     writer_.sendButtonRepeated(profile(), request.currentKey);
     result_.wroteAnything = writer_.sendCount() != before;
-  } else if (request.kind == kKindPower || request.kind == kKindReportRate || request.kind == kKindDpi ||
-             request.kind == kKindDpiColours || request.kind == kKindLighting) {
+  } else if (request.kind == kKindReportRate || request.kind == kKindDpi || request.kind == kKindDpiColours ||
+             request.kind == kKindLighting) {
     writer_.sendRepeated(request.kind, profile());
     result_.wroteAnything = true;
   } else {

@@ -1,0 +1,106 @@
+#include "mouse/mouse_session.h"
+
+#include <memory>
+
+#include "mouse/mouse_messages.h"
+#include "mouse/mouse_page_edits.h"
+#include "platform/debug_log.h"
+
+namespace qel::mouse {
+
+MouseSession::MouseSession(device::DeviceLink& link, MouseSessionOptions options)
+    : link_(link), options_(std::move(options)), worker_(link) {}
+
+MouseFillResult MouseSession::fill() {
+  return fillMouseModel(options_.deviceFolder, options_.settingsFile, model_, generator_);
+}
+
+bool MouseSession::requestApply(int kind, int profile, bool full) {
+  if (worker_.running()) {
+    debugLog("mouse apply of kind " + std::to_string(kind) + " dropped: a write is running");
+    return false;
+  }
+  if (options_.hub && !link_.linkState().bluetoothMode.load()) {
+    options_.hub->stopTimer(options_.mainWindow, kMouseStatusTimer);
+  }
+  MouseApplyJob job;
+  job.request = {kind, profile, full, currentKey_, flags_};
+  job.model = model_;
+  job.image = image_;
+  job.macros = collectBoundMacros(model_, options_.macroLookup);
+  job.imageBuilder = options_.imageBuilder;
+  job.deviceFolder = options_.deviceFolder;
+  job.settingsFile = options_.settingsFile;
+  job.drawStamp = options_.drawStamp;
+  job.hub = options_.hub;
+  job.mainWindow = options_.mainWindow;
+  if (!worker_.start(std::move(job))) return false;
+  // The run has taken these; the full flag and the fire flag come anew with each request.
+  flags_.force = flags_.allProfiles = flags_.profileChangePending = false;
+  flags_.followMouse = flags_.suppressProgress = flags_.fireChanged = false;
+  // A single write consumes the settings flags (a full one sends all settings and leaves them).
+  if (!full) {
+    flags_.sleepTimeChanged = flags_.powerDownTimeChanged = false;
+    flags_.lineRippleChanged = flags_.liftOffChanged = false;
+  }
+  return true;
+}
+
+bool MouseSession::handleApplyMessage(const WindowMessage& message) {
+  if (message.id != kMsgApplyMouse) return false;
+  const auto fields = applyMessageFields(message);
+  return requestApply(fields.kind, fields.profile, fields.full);
+}
+
+bool MouseSession::handleSettingsMessage(const WindowMessage& message) {
+  const int kind = settingsChange(message, model_.pageSettings, flags_);
+  if (kind < 0) return false;
+  return requestApply(kind, model_.main.currentProfile, false);
+}
+
+void MouseSession::takeResult(const MouseApplyResult& result) {
+  applyResultToModel(result, model_);
+  image_ = result.image;
+}
+
+std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& message) {
+  if (message.id != kMsgApplyProgress || message.wParam != kApplyFinished) return std::nullopt;
+  const auto* result = std::any_cast<std::shared_ptr<const MouseApplyResult>>(&message.payload);
+  if (!result || !*result) return std::nullopt;
+  // The worker keeps its own copy for wait(); the message is the page's.
+  worker_.wait();
+  takeResult(**result);
+  return **result;
+}
+
+std::optional<MouseApplyResult> MouseSession::waitForApply() {
+  auto result = worker_.wait();
+  if (result) takeResult(*result);
+  return result;
+}
+
+ExchangeResult MouseSession::exportTo(const std::filesystem::path& target) const {
+  return exportMouseConfig(options_.deviceFolder, options_.modelName, target);
+}
+
+bool MouseSession::startForcedFull() {
+  flags_.force = true;
+  return requestApply(0, model_.main.currentProfile, true);
+}
+
+ExchangeResult MouseSession::importFrom(const std::filesystem::path& source) {
+  if (worker_.running()) return {false, {}, "a write is running"};
+  auto result =
+      importAndReload(options_.deviceFolder, options_.settingsFile, options_.modelName, source, model_, generator_);
+  if (result) startForcedFull();
+  return result;
+}
+
+ExchangeResult MouseSession::reset() {
+  if (worker_.running()) return {false, {}, "a write is running"};
+  auto result = resetAndReload(options_.deviceFolder, options_.settingsFile, model_, generator_);
+  startForcedFull();
+  return result;
+}
+
+}  // namespace qel::mouse

@@ -1,0 +1,94 @@
+#pragma once
+// The mouse page's core: its model, flags and device image, the apply worker, and
+// the page's file operations. The page window (and the command-line tool) bind to
+// this; everything here runs on the page's thread except the worker's run.
+//
+// Messages: the main window passes 2051 to handleApplyMessage and 2060-2066 to
+// handleSettingsMessage; when the worker's kApplyFinished (2059) arrives, the page
+// calls takeFinished and refreshes its controls from the model (profile, lighting
+// mode control, DPI level, report rate, button names).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/message_hub.h"
+#include "device/device_link.h"
+#include "knowledge/device_stamps.h"
+#include "mouse/mouse_apply.h"
+#include "mouse/mouse_apply_worker.h"
+#include "mouse/mouse_exchange.h"
+#include "mouse/mouse_macros.h"
+#include "mouse/mouse_page_fill.h"
+
+namespace qel::mouse {
+
+struct MouseSessionOptions {
+  std::filesystem::path deviceFolder;
+  std::filesystem::path settingsFile;
+  std::string modelName;      // UTF-8; names exchange files
+  MessageHub* hub = nullptr;  // not owned; null sends no messages
+  WindowId mainWindow = kNoWindow;
+  MacroLookup macroLookup;         // the macro store's; empty = no user macros
+  MacroImageBuilder imageBuilder;  // empty = the macro module's image
+  // Draws the stamps of the runs; empty = a generator seeded from the system. The
+  // page's file operations draw from the session's own generator.
+  std::function<std::uint16_t()> drawStamp;
+};
+
+class MouseSession {
+ public:
+  // The link must outlive the session.
+  MouseSession(device::DeviceLink& link, MouseSessionOptions options);
+
+  MouseModel& model() { return model_; }
+  const MouseModel& model() const { return model_; }
+  MouseApplyFlags& flags() { return flags_; }
+  const MouseApplyFlags& flags() const { return flags_; }
+  // The page button the next kind-4 request sends.
+  void setCurrentKey(int buttonIndex) { currentKey_ = buttonIndex; }
+  int currentProfile() const { return model_.main.currentProfile; }
+  bool running() const { return worker_.running(); }
+  const MouseSessionOptions& options() const { return options_; }
+
+  // Fills the model from the device folder (see fillMouseModel).
+  MouseFillResult fill();
+
+  // Starts a run for the request unless one is running (then false, and the
+  // request is dropped): stops the status timer (outside Bluetooth mode), copies
+  // the model, image and bound macros into the job and consumes the flags.
+  bool requestApply(int kind, int profile, bool full);
+  bool handleApplyMessage(const WindowMessage& message);
+  // 2060-2066: stores the setting, marks its flag and requests the write; false
+  // when the message is not one of them or the request was dropped.
+  bool handleSettingsMessage(const WindowMessage& message);
+
+  // The worker's kApplyFinished message: takes the result into the model and the
+  // image; nullopt for any other message.
+  std::optional<MouseApplyResult> takeFinished(const WindowMessage& message);
+  // Waits for the running write (tools), takes its result in the same way.
+  std::optional<MouseApplyResult> waitForApply();
+
+  ExchangeResult exportTo(const std::filesystem::path& target) const;
+  // Import and reset reload the model, draw four stamps and start a forced full
+  // write (when none runs).
+  ExchangeResult importFrom(const std::filesystem::path& source);
+  ExchangeResult reset();
+
+ private:
+  void takeResult(const MouseApplyResult& result);
+  bool startForcedFull();
+
+  device::DeviceLink& link_;
+  MouseSessionOptions options_;
+  MouseModel model_;
+  MouseApplyFlags flags_;
+  int currentKey_ = 0;
+  MouseDeviceImage image_;
+  StampGenerator generator_;
+  MouseApplyWorker worker_;
+};
+
+}  // namespace qel::mouse

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "knowledge/device_feature_keys.h"
+#include "mouse/apply_rig.h"
+#include "mouse/mouse_commands.h"
+#include "mouse/mouse_messages.h"
+#include "mouse/mouse_page_edits.h"
+#include "mouse/mouse_session.h"
+#include "platform/ini_profile.h"
+
+namespace qel::mouse {
+namespace {
+
+using test::kMainWindow;
+using test::kModelName;
+
+struct SessionRig {
+  test::MouseFolder folder;
+  test::VirtualMouse mouse;
+  test::RecordingHub hub;
+  std::uint16_t nextStamp = 2000;
+  MouseSession session{*mouse.link, options()};
+
+  MouseSessionOptions options() {
+    MouseSessionOptions options;
+    options.deviceFolder = folder.folder;
+    options.settingsFile = folder.settings;
+    options.modelName = std::string(kModelName);
+    options.hub = &hub;
+    options.mainWindow = kMainWindow;
+    options.drawStamp = [this] { return nextStamp++; };
+    return options;
+  }
+
+  // Waits for the run's end message and hands it to the session, as the page does.
+  std::optional<MouseApplyResult> finish() {
+    if (!hub.waitFor(kMsgApplyProgress, kApplyFinished)) return std::nullopt;
+    for (const auto& [window, message] : hub.posted()) {
+      if (message.id == kMsgApplyProgress && message.wParam == kApplyFinished) return session.takeFinished(message);
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(MouseSession, PageRequestRunsAndComesBack) {
+  SessionRig rig;
+  rig.session.fill();
+  rig.session.flags().followMouse = true;
+  ASSERT_TRUE(rig.session.handleApplyMessage(applyMessage(kKindLighting, 0, true)));
+  // The flags went with the request.
+  EXPECT_FALSE(rig.session.flags().followMouse);
+  const auto result = rig.finish();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->fullWrite);
+  EXPECT_EQ(rig.session.model().description.stamps[0], 2000);
+  EXPECT_EQ(rig.mouse.memory().stamp(0), 2000);
+  EXPECT_FALSE(rig.session.running());
+
+  // An edit on the page: one kind, then the next stamp.
+  setDpiStep(rig.session.model(), 0, 150);
+  ASSERT_TRUE(rig.session.requestApply(kKindDpi, 0, false));
+  ASSERT_TRUE(rig.session.waitForApply());
+  EXPECT_EQ(rig.mouse.read(0x06, 0, 0, 4, 2), (test::Bytes{150, 0}));
+  EXPECT_EQ(rig.session.model().description.stamps[0], 2001);
+}
+
+TEST(MouseSession, SettingsMessageSendsItsSetting) {
+  SessionRig rig;
+  rig.session.fill();
+  ASSERT_TRUE(rig.session.handleSettingsMessage(WindowMessage{kMsgSleepTimeChanged, 3, 0, {}}));
+  EXPECT_FALSE(rig.session.flags().sleepTimeChanged);
+  ASSERT_TRUE(rig.session.waitForApply());
+  EXPECT_EQ(rig.mouse.read(0x02, -1, 3, 0, 2), (test::Bytes{180, 0}));
+  EXPECT_EQ(ini::readNumber(rig.folder.settings, "Set", "SleepTime"), 3);
+  EXPECT_FALSE(rig.session.handleSettingsMessage(WindowMessage{kMsgApplyMouse, 3, 0, {}}));
+}
+
+TEST(MouseSession, ImportAndResetWriteEverything) {
+  SessionRig rig;
+  rig.session.fill();
+  const auto file = rig.folder.dir / "x.Mouse.Config";
+  ASSERT_TRUE(rig.session.exportTo(file));
+  ASSERT_TRUE(rig.session.importFrom(file));
+  auto result = rig.session.waitForApply();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->fullWrite);
+
+  // Even with matching stamps a reset writes the whole profile again.
+  const auto before = rig.mouse.memory().packetCount();
+  ASSERT_TRUE(rig.session.reset());
+  result = rig.session.waitForApply();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->fullWrite);
+  EXPECT_GT(rig.mouse.memory().packetCount(), before + 50);
+
+  // A foreign file starts nothing.
+  ASSERT_TRUE(exportMouseConfig(rig.folder.folder, "M1", file));
+  const auto refused = rig.session.importFrom(file);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.messageKey, kImportErrorMessage);
+  EXPECT_FALSE(rig.session.running());
+}
+
+TEST(MouseSession, RequestsWhileRunningAreDropped) {
+  test::MouseFolder folder;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  bool reached = false;
+  auto timing = device::TransportTiming::none();
+  timing.wait = [&](std::chrono::milliseconds) {
+    std::unique_lock lock(mutex);
+    reached = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+  };
+  test::VirtualMouse mouse(timing);
+  MouseSessionOptions options;
+  options.deviceFolder = folder.folder;
+  options.settingsFile = folder.settings;
+  MouseSession session(*mouse.link, options);
+  session.fill();
+  ASSERT_TRUE(session.requestApply(kKindLighting, 0, false));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+  }
+  EXPECT_TRUE(session.running());
+  EXPECT_FALSE(session.requestApply(kKindDpi, 0, false));
+  EXPECT_FALSE(session.handleSettingsMessage(WindowMessage{kMsgLiftOffChanged, 1, 0, {}}));
+  EXPECT_FALSE(session.importFrom(folder.dir / "any.Mouse.Config"));
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(session.waitForApply());
+  // The dropped settings change keeps its flag for the next write.
+  EXPECT_TRUE(session.flags().liftOffChanged);
+}
+
+}  // namespace
+}  // namespace qel::mouse
