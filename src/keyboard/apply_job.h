@@ -46,8 +46,7 @@ struct ApplyJob {
   KeyboardModel model;  // a copy; the run never touches the page's model
   SingleColourChoice colourChoice;
   std::optional<KeyboardImage> previousImage;
-  MacroSnapshot macros;
-  MacroImageBuilder macroImageBuilder;
+  macro::MacroSnapshot macros;
 
   int connectionState = 0;   // the main window's connection state; 1 forces a single write
   int sleepMinutes = 0;      // "SleepTime" of Set.ini
@@ -74,6 +73,8 @@ struct ApplyResult {
   std::vector<std::pair<int, std::uint16_t>> newStamps;  // (profile, stamp) drawn by the run
   std::optional<ReportedLighting> lighting;              // the keyboard's lighting mode, when read back
   KeyboardImage image;                                   // the image as last built
+  // The language text the page shows after the run ("maxMacroWarn": a macro was too long).
+  std::optional<std::string> userMessage;
   bool silent = false;
 };
 

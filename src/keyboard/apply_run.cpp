@@ -22,7 +22,7 @@ class Run {
         stop_(std::move(stop)),
         bluetooth_(link.linkState().bluetoothMode != 0),
         commands_(link, applyWriteCount(job.model.description.writeTimes, job.connectionState, bluetooth_)),
-        transfer_(std::move(job.macros), job.macroImageBuilder) {}
+        transfer_(std::move(job.macros)) {}
 
   ApplyResult execute() {
     const ApplyFlags& flags = job_.flags;
@@ -142,7 +142,7 @@ class Run {
       progress(++done, total);
     }
     if (allProfiles || !bluetooth_) {
-      if (!step(transfer_.writeImages(link_, commands_.writeCount()), "macro image")) return false;
+      if (!step(writeMacroImages(), "macro image")) return false;
     }
     ++done;
     if (!allProfiles) {
@@ -160,8 +160,16 @@ class Run {
                                                                  : commands_.sendKey(address.index, form);
     if (!step(sent, "key entry")) return false;
     // A key that now plays a macro gets its image right after its function.
-    if (transfer_.pending() > 0) return step(transfer_.writeImages(link_, commands_.writeCount()), "macro image");
+    if (transfer_.pending() > 0) return step(writeMacroImages(), "macro image");
     return true;
+  }
+
+  // False when an image found no way to the keyboard; a macro too long for it is
+  // left out and the page tells the user.
+  bool writeMacroImages() {
+    const auto report = transfer_.writeImages(link_, commands_.writeCount());
+    if (const auto message = report.userMessage()) result_.userMessage = std::string(*message);
+    return report.failed.empty();
   }
 
   bool plainWrite() {

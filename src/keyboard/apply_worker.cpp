@@ -31,6 +31,10 @@ bool KeyboardApplyWorker::start(ApplyJob job) {
   return true;
 }
 
+void KeyboardApplyWorker::requestStop() {
+  if (thread_.joinable()) thread_.request_stop();
+}
+
 std::optional<ApplyResult> KeyboardApplyWorker::takeResult() {
   if (busy_.load()) return std::nullopt;
   std::lock_guard lock(mutex_);

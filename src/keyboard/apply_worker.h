@@ -26,6 +26,8 @@ class KeyboardApplyWorker {
   // Starts a run; false (the job is dropped) while one runs.
   bool start(ApplyJob job);
   bool busy() const { return busy_.load(); }
+  // Asks a running run to stop between two commands (the program is closing); does not wait.
+  void requestStop();
 
   // The result of the run that ended, once; nullopt while a run is going on or when
   // there is nothing to take.

@@ -6,9 +6,7 @@
 namespace qel::keyboard {
 namespace {
 
-constexpr std::uint8_t kPlayMacro = 0x0A;
-
-void addMacro(MacroSnapshot& snapshot, int code, const MacroRef& macro, const macro::MacroStore& store) {
+void addMacro(macro::MacroSnapshot& snapshot, int code, const MacroRef& macro, const macro::MacroStore& store) {
   if (code < static_cast<int>(kFirstUserMacroCode) || macro.empty()) return;
   auto key = std::make_pair(macro.groupId, macro.macroId);
   if (snapshot.contains(key)) return;
@@ -17,8 +15,8 @@ void addMacro(MacroSnapshot& snapshot, int code, const MacroRef& macro, const ma
 
 }  // namespace
 
-MacroSnapshot snapshotMacros(std::span<const ProfileSettings> profiles, const macro::MacroStore& store) {
-  MacroSnapshot snapshot;
+macro::MacroSnapshot snapshotMacros(std::span<const ProfileSettings> profiles, const macro::MacroStore& store) {
+  macro::MacroSnapshot snapshot;
   for (const auto& profile : profiles) {
     for (const auto& [name, record] : profile.keys) {
       addMacro(snapshot, record.normalCode, record.normalMacro, store);
@@ -28,11 +26,6 @@ MacroSnapshot snapshotMacros(std::span<const ProfileSettings> profiles, const ma
   return snapshot;
 }
 
-std::uint8_t macroLoopMode(std::uint8_t rptType) { return rptType <= 1 ? rptType : 2; }
-
-MacroKeyTransfer::MacroKeyTransfer(MacroSnapshot macros, MacroImageBuilder builder)
-    : macros_(std::move(macros)), builder_(std::move(builder)) {}
-
 KeyDeviceForm MacroKeyTransfer::registerKey(int keyIndex, const MacroRef& macro) {
   const auto found = macros_.find({macro.groupId, macro.macroId});
   if (found == macros_.end()) {
@@ -40,30 +33,17 @@ KeyDeviceForm MacroKeyTransfer::registerKey(int keyIndex, const MacroRef& macro)
              macro.groupId + ", which no longer exists");
     return {};
   }
-  const macro::MacroData& data = found->second;
-  if (data.num == 0) return {};
   const auto slot = static_cast<std::uint8_t>(macro.memoryId & 0xFF);
-  pending_.push_back({keyIndex, slot, &data});
-  return {kPlayMacro, macroLoopMode(data.rptType), slot, 0};
+  const KeyDeviceForm form = macro::macroKeyFunction(found->second, slot);
+  if (found->second.num > 0) pending_.push_back({keyIndex, macro.groupId, macro.macroId, slot});
+  return form;
 }
 
-bool MacroKeyTransfer::writeImages(device::DeviceLink& link, int writeCount) {
-  bool delivered = true;
-  for (const auto& key : pending_) {
-    const auto image = builder_ ? builder_(*key.data) : std::nullopt;
-    if (!image) {
-      debugLog("keyboard apply: no device image for the macro of key " + std::to_string(key.keyIndex) + " (slot " +
-               std::to_string(key.slot) + ")");
-      continue;
-    }
-    bool sent = false;
-    for (int n = 0; n < writeCount; ++n) {
-      sent = link.SendMacroImage(device::kKindKeyboard, key.slot, key.keyIndex, false, *image) != 0 || sent;
-    }
-    delivered = delivered && sent;
-  }
+macro::TransferReport MacroKeyTransfer::writeImages(device::DeviceLink& link, int writeCount) {
+  auto report =
+      macro::WriteAllMacroImages(link, device::kKindKeyboard, pending_, macro::lookupIn(macros_), false, writeCount);
   pending_.clear();
-  return delivered;
+  return report;
 }
 
 }  // namespace qel::keyboard

@@ -1,7 +1,5 @@
 #include "keyboard/keyboard_session.h"
 
-#include <set>
-
 #include "keyboard/config_files.h"
 #include "keyboard/key_matrix.h"
 #include "knowledge/device_feature_keys.h"
@@ -88,20 +86,19 @@ bool KeyboardSession::assignMacro(std::string_view button, const std::string& gr
   KeyRecord* record = findKey(model_, button);
   if (!record || (groupId.empty() && macroId.empty())) return false;
   const bool fn = editedLayer() == 1;
-  std::optional<int> slot;
-  std::set<int> used;
+  std::vector<macro::MacroSlotUse> others;
   for (const auto& [name, other] : model_.current().keys) {
     for (const auto& [code, macro, layerFn] :
          {std::tuple{other.normalCode, &other.normalMacro, false}, std::tuple{other.fnCode, &other.fnMacro, true}}) {
       if (code < static_cast<int>(kFirstUserMacroCode) || macro->empty()) continue;
       if (&other == record && layerFn == fn) continue;  // the binding being replaced
-      if (macro->groupId == groupId && macro->macroId == macroId) slot = macro->memoryId;
-      used.insert(macro->memoryId);
+      others.push_back({macro->groupId, macro->macroId, macro->memoryId});
     }
   }
+  const auto slot = macro::assignMacroSlot(others, groupId, macroId);
   if (!slot) {
-    slot = 0;
-    while (used.contains(*slot)) ++*slot;
+    debugLog("keyboard: every macro slot of profile " + std::to_string(model_.currentProfile) + " is taken");
+    return false;
   }
   (fn ? record->fnCode : record->normalCode) = static_cast<int>(kFirstUserMacroCode);
   (fn ? record->fnMacro : record->normalMacro) = {groupId, macroId, *slot};
@@ -364,6 +361,10 @@ bool KeyboardSession::requestSleepTime(int minutes) {
 
 bool KeyboardSession::applyBusy() const { return worker_ && worker_->busy(); }
 
+void KeyboardSession::stopApply() {
+  if (worker_) worker_->requestStop();
+}
+
 bool KeyboardSession::hasPendingApply() const { return pending_.any() || pendingEdit_.has_value(); }
 
 ApplyJob KeyboardSession::makeJob() {
@@ -392,7 +393,6 @@ ApplyJob KeyboardSession::makeJob() {
   job.colourChoice = colourChoice_;
   job.previousImage = image_;
   if (options_.macros) job.macros = snapshotMacros(model_.working, *options_.macros);
-  job.macroImageBuilder = options_.macroImageBuilder;
   job.connectionState = connectionState_;
   job.sleepMinutes = sleepMinutes_;
   job.powerDownMinutes = powerDownMinutes_;

@@ -45,7 +45,6 @@ struct KeyboardSessionOptions {
   WindowId mainWindow = kNoWindow;
   // Read for macro keys and exports; null: keys play no macro.
   const macro::MacroStore* macros = nullptr;
-  MacroImageBuilder macroImageBuilder;
   std::optional<std::uint32_t> stampSeed;  // fixed stamps for tests
 };
 
@@ -138,6 +137,8 @@ class KeyboardSession {
   // Starts a run and waits for it (tools): the result after completeApply().
   std::optional<ApplyResult> applyAndWait();
   bool applyBusy() const;
+  // The program is closing: a run under way stops between two commands.
+  void stopApply();
   bool hasPendingApply() const;
   const std::optional<KeyboardImage>& lastImage() const { return image_; }
 

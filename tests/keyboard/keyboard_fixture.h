@@ -88,8 +88,12 @@ class VirtualKeyboard {
   std::unique_ptr<device::DeviceLink> link_;
 };
 
-// A packet's hex text without its sequence number (byte 3), for comparing streams.
-inline std::string withoutSequence(const std::string& packet) { return packet.substr(0, 6) + packet.substr(8); }
+// A logged packet's hex text up to its last data byte, without the sequence number
+// (byte 3), for comparing streams.
+inline std::string withoutSequence(const std::string& packet) {
+  const auto length = static_cast<std::size_t>(std::stoi(packet.substr(14, 2), nullptr, 16));
+  return packet.substr(0, 6) + packet.substr(8, 8 + 2 * length);
+}
 
 // Records posts, sends and timer calls from any thread; waits for a message with a deadline.
 class RecordingHub final : public MessageHub {
