@@ -3,10 +3,20 @@
 # core library does.
 
 file(GLOB QEL_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
+list(FILTER QEL_UI_SOURCES EXCLUDE REGEX "/src/ui/main\\.cpp$")
 add_library(qel_ui STATIC ${QEL_UI_SOURCES})
 set_target_properties(qel_ui PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 target_include_directories(qel_ui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(qel_ui PUBLIC qel_app Qt6::Widgets Qt6::UiTools Qt6::Svg)
+
+# The program.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
+  add_executable(qel-config ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
+  target_link_libraries(qel-config PRIVATE qel_ui)
+  if(TARGET qel_ble_bridge)
+    add_dependencies(qel-config qel_ble_bridge)
+  endif()
+endif()
 
 # qel_ui_tests(): one test program per tests/ui/*_test.cpp, labelled "ui", with a
 # main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
@@ -16,7 +26,7 @@ function(qel_ui_tests)
     return()
   endif()
   add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
-  target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui Qt6::Test GTest::gtest GTest::gmock)
+  target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui qel_sim Qt6::Test GTest::gtest GTest::gmock)
   # One variable only: a list does not survive the test discovery. The test main makes
   # the platform offscreen when the environment names none.
   set(environment "QT_QPA_PLATFORM=offscreen")

@@ -147,8 +147,10 @@ std::vector<DeviceListItem> MainWindowCore::deviceList() const {
   const auto& entries = session_->entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const DeviceEntry& entry = entries[i];
-    items.push_back({i, entry.devType, entry.uiTextName, entry.normalImage, entry.hotImage, entry.pushedImage,
-                     entry.present != 0, static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2});
+    items.push_back({i, entry.devType, entry.uiTextName,
+                     entry.devNames.empty() ? entry.uiTextName : entry.devNames.front(), entry.normalImage,
+                     entry.hotImage, entry.pushedImage, entry.present != 0,
+                     static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2});
   }
   return items;
 }

@@ -21,6 +21,7 @@ struct DeviceListItem {
   std::size_t index = 0;
   int devType = 0;
   std::string uiTextName;
+  std::string displayName;                         // the device's product name
   std::string normalImage, hotImage, pushedImage;  // relative to "res/"
   bool present = false;
   bool selected = false;

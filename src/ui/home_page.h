@@ -1,0 +1,59 @@
+#pragma once
+// The home page: a card per catalogue device with its picture (normal, hover and
+// pressed images from the catalogue), its name, whether it is connected, its
+// connection picture and its battery. A card's button is named "dev_<index>" and
+// notifies "click" like any control of the window.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include "app/shell_view.h"
+
+class QWidget;
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace qel::ui {
+
+class Window;
+class LayoutLoader;
+
+class HomePage {
+ public:
+  static constexpr const char* kLayoutName = "Home.xml";
+  static constexpr const char* kButtonPrefix = "dev_";
+
+  // resFolder: the folder catalogue images are relative to; programFolder: for
+  // the program's own images ("res/Home/...").
+  HomePage(Window& window, QString resFolder, QString programFolder);
+
+  // Attaches to the loaded layout (its "device_list").
+  void attach(QWidget* root);
+  void showDevices(const std::vector<shell::DeviceListItem>& items);
+  void showConnection(std::size_t index, const QString& image);
+  void showBattery(std::size_t index, int percent, bool low, bool charging);
+
+  // The catalogue index of a card's button name, or -1.
+  static int indexOf(const QString& buttonName);
+  int cardCount() const { return static_cast<int>(cards_.size()); }
+
+ private:
+  struct Card {
+    QPointer<QFrame> frame;
+    QPointer<QLabel> connection;
+    QPointer<QLabel> state;
+    QPointer<QProgressBar> battery;
+    QPointer<QLabel> batteryText;
+  };
+
+  Window& window_;
+  QString resFolder_;
+  QString programFolder_;
+  QPointer<QWidget> list_;
+  QHash<std::size_t, Card> cards_;
+};
+
+}  // namespace qel::ui

@@ -1,0 +1,104 @@
+// qel-config: the configuration program's entry. One copy runs per user: a later
+// copy asks the first to show itself and exits with 0.
+//
+// For scripts only (no user setting): QEL_SETTINGS_FILE names a copy of "res/Set.ini"
+// to use instead (the virtual device bus and the window's settings come from it);
+// QEL_SCREENSHOTS ("name,name,...") with QEL_SCREENSHOT_DIR saves pictures of the
+// windows and quits.
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/device_session.h"
+#include "app/settings.h"
+#include "device/bridge_plugin.h"
+#include "platform/debug_log.h"
+#include "platform/single_instance.h"
+#include "ui/main_window.h"
+#include "ui/main_window_screenshots.h"
+#include "ui/qt_message_hub.h"
+
+namespace {
+
+std::filesystem::path settingsFileFor(const std::filesystem::path& programFolder) {
+  if (const char* copy = std::getenv("QEL_SETTINGS_FILE"); copy && *copy) return copy;
+  return qel::settingsFilePath(programFolder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const std::filesystem::path programFolder = qel::findProgramFolder();
+  const std::filesystem::path settingsFile = settingsFileFor(programFolder);
+  const qel::AppSettings settings(settingsFile);
+  const std::string commandLine = qel::commandLineText(argc, argv);
+
+  QPointer<qel::ui::CQelMainWnd> shown;
+  qel::SingleInstance instance(settings.mutexName(), [&application, &shown] {
+    QMetaObject::invokeMethod(
+        &application,
+        [&shown] {
+          if (shown) shown->bringToFront();
+        },
+        Qt::QueuedConnection);
+  });
+  if (!instance.isPrimary()) return 0;
+
+  std::error_code error;
+  std::filesystem::current_path(programFolder, error);
+
+  qel::ui::QtMessageHub hub;
+  qel::DeviceSessionOptions options;
+  options.programFolder = programFolder;
+  options.busFolder = settings.virtualBusFolder();
+  qel::DeviceSession session(options);
+
+  // The bridge's events reach the window as message 2065, from the bridge's thread.
+  std::atomic<qel::WindowId> windowId{qel::kNoWindow};
+  const std::filesystem::path binaryFolder = QCoreApplication::applicationDirPath().toStdString();
+  auto bridge = qel::device::BridgePlugin::load(
+      binaryFolder,
+      [&hub, &windowId](std::int32_t code, std::string text) {
+        hub.post(windowId, {2065, 0, code, std::make_shared<const std::string>(std::move(text))});
+      },
+      {session.busFolder()});
+  session.link().setBridge(bridge);
+
+  qel::ui::MainWindowSetup setup;
+  setup.programFolder = programFolder;
+  setup.settingsFile = settingsFile;
+  setup.commandLine = commandLine;
+  setup.session = &session;
+  setup.bridgeRegistration = qel::device::registerBridge(binaryFolder);
+  setup.watchUdev = true;
+  qel::ui::CQelMainWnd window(hub, setup);
+  QString why;
+  if (!window.create(&why)) {
+    qel::debugLog(("qel-config: " + why).toStdString());
+    QMessageBox::critical(nullptr, QStringLiteral("QEL Config"), why);
+    return 1;
+  }
+  windowId = window.windowId();
+  shown = &window;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+  window.show();
+
+  if (const char* names = std::getenv("QEL_SCREENSHOTS"); names && *names) {
+    const char* folder = std::getenv("QEL_SCREENSHOT_DIR");
+    qel::ui::startScreenshots(window, QString::fromLocal8Bit(folder ? folder : "build/screenshots"),
+                              QString::fromLocal8Bit(names).split(QLatin1Char(','), Qt::SkipEmptyParts), 700);
+  }
+  const int result = application.exec();
+  bridge.reset();  // no event after this
+  return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Pictures of the windows for review: after the main window has started, each named
+// view is shown in turn and saved as "<folder>/<skin>-<name>.png", then the program
+// quits. The names come from the caller (scripts/screenshots keeps the list):
+//   "main"               the main window as it starts
+//   "page:<name>"        a page of the main window: home, keyboard, mouse, macro
+//   "layout:<file.xml>"  any window or popup built from its skin layout alone
+//   "menu:<file.xml>"    a menu layout (the notification menu)
+//   "close"              the main window's close question
+
+#include <QString>
+#include <QStringList>
+
+namespace qel::ui {
+
+class CQelMainWnd;
+
+// Starts the sequence on the event loop; the program quits when it is done.
+void startScreenshots(CQelMainWnd& window, const QString& folder, const QStringList& names, int settleMs);
+
+}  // namespace qel::ui
