@@ -1,0 +1,77 @@
+#include "update/update_request.h"
+
+#include "platform/debug_log.h"
+#include "platform/file_io.h"
+#include "update/update_settings.h"
+#include "update/version_check.h"
+
+namespace qel::update {
+
+RequestWorker::~RequestWorker() { wait(); }
+
+void RequestWorker::run(std::function<void()> job) {
+  wait();
+  busy_ = true;
+  thread_ = std::thread([this, job = std::move(job)] {
+    job();
+    busy_ = false;
+  });
+}
+
+void RequestWorker::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+UpdateRequestResult RunUpdateRequest(std::int64_t wParam, const UpdateRequestOptions& options) {
+  UpdateRequestResult result;
+  if (wParam != kUpdateAtOnce) {
+    result.checked = true;
+    result.newVersion = CheckNewVersion(options.folder, options.http);
+    if (!result.newVersion) return result;
+  }
+  result.updater = StartOrShowUpdater(options.folder, options.host);
+  return result;
+}
+
+UpdateRequester::UpdateRequester(UpdateRequestOptions options, Done done)
+    : options_(std::move(options)), done_(std::move(done)) {}
+
+bool UpdateRequester::request(std::int64_t wParam) {
+  if (worker_.busy()) {
+    debugLog("update request " + std::to_string(wParam) + " dropped: an earlier one is still running");
+    return false;
+  }
+  worker_.run([this, wParam] {
+    const auto result = RunUpdateRequest(wParam, options_);
+    if (done_) done_(result);
+  });
+  return true;
+}
+
+ServerVersionDownload DownloadServerVersion(const std::filesystem::path& folder, const HttpOptions& options) {
+  ServerVersionDownload download;
+  download.local = readLocalVersion(folder);
+  if (!download.local) return download;
+  const auto& address = download.local->severCenterUrl;
+  const auto reply = httpGet(address, options);
+  if (!reply.transferred || reply.status != 200) {
+    debugLog("server version: " + address + " failed (HTTP " + std::to_string(reply.status) + ") " + reply.error);
+    return download;
+  }
+  std::string reason;
+  download.saved = writeFileAtomically(folder / "SeverVersion.json", reply.body, &reason);
+  if (!download.saved) debugLog("server version: cannot write SeverVersion.json: " + reason);
+  return download;
+}
+
+bool IsOnline(const std::string& address, const HttpOptions& options) {
+  if (!isWebAddress(address)) {
+    debugLog("online test: cannot ask '" + address + "'; counted as connected");
+    return true;
+  }
+  // Any reply will do; the body is not kept (the size cap still ends a long one).
+  const auto reply = httpGetTo(address, options, [](const char*, std::size_t) { return true; });
+  return reply.transferred || reply.status > 0;
+}
+
+}  // namespace qel::update
