@@ -89,3 +89,6 @@ if(QEL_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/device/fake_hid.cpp)
     endif()
   endforeach()
 endif()
+
+# Installation (program folder, factory tree, udev rule, desktop entry, icon).
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake OPTIONAL)
