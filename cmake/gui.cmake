@@ -18,6 +18,16 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
   endif()
 endif()
 
+# The start-up benchmark of the main window (a Qt program, so not among bench/*_bench.cpp).
+if(QEL_BUILD_BENCH AND QEL_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/bench/startup_window.cpp)
+  add_executable(bench_startup_window ${PROJECT_SOURCE_DIR}/bench/startup_window.cpp)
+  target_link_libraries(bench_startup_window PRIVATE qel_ui qel_test_support benchmark::benchmark)
+  set_target_properties(bench_startup_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(TARGET qel-vdev)
+    add_dependencies(bench_startup_window qel-vdev)
+  endif()
+endif()
+
 # qel_ui_tests(): one test program per tests/ui/*_test.cpp, labelled "ui", with a
 # main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
 function(qel_ui_tests)

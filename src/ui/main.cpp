@@ -4,7 +4,8 @@
 // For scripts only (no user setting): QEL_SETTINGS_FILE names a copy of "res/Set.ini"
 // to use instead (the virtual device bus and the window's settings come from it);
 // QEL_SCREENSHOTS ("name,name,...") with QEL_SCREENSHOT_DIR saves pictures of the
-// windows and quits.
+// windows and quits; QEL_EXIT_AT_FIRST_PAINT quits once the window has been painted
+// (the start-up benchmark).
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,6 +33,19 @@ std::filesystem::path settingsFileFor(const std::filesystem::path& programFolder
   if (const char* copy = std::getenv("QEL_SETTINGS_FILE"); copy && *copy) return copy;
   return qel::settingsFilePath(programFolder);
 }
+
+// Ends the process right after the window's first paint: what comes after it
+// (device discovery) is not part of the measured start.
+class FirstPaintExit : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -90,6 +105,10 @@ int main(int argc, char** argv) {
   shown = &window;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+  FirstPaintExit exitAtFirstPaint;
+  if (const char* exitAtPaint = std::getenv("QEL_EXIT_AT_FIRST_PAINT"); exitAtPaint && *exitAtPaint) {
+    window.installEventFilter(&exitAtFirstPaint);
   }
   window.show();
 

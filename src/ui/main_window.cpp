@@ -157,15 +157,37 @@ void CQelMainWnd::deviceChanged(shell::DeviceChange change, const std::string& p
 
 // ---- Notifications, messages, timers ----
 
+void CQelMainWnd::initialise() {
+  initPending_ = false;
+  core_->windowInit(setup_.session, setup_.bridgeRegistration);
+  startWatchers();
+  // The device list comes first; the selected device's page is open behind it.
+  selectPage(shell::Page::Current);
+  initialised_ = true;
+  tray_.setToolTip(windowTitle());
+  tray_.show();
+}
+
+bool CQelMainWnd::event(QEvent* event) {
+  const bool handled = Window::event(event);
+  if (event->type() == QEvent::Paint && !painted_) {
+    painted_ = true;
+    if (initPending_)
+      QTimer::singleShot(0, this, [this] {
+        if (initPending_) initialise();
+      });
+  }
+  return handled;
+}
+
 void CQelMainWnd::notify(const Notification& n) {
   if (n.type == notify::windowInit) {
-    core_->windowInit(setup_.session, setup_.bridgeRegistration);
-    startWatchers();
-    // The device list comes first; the selected device's page is open behind it.
-    selectPage(shell::Page::Current);
-    initialised_ = true;
-    tray_.setToolTip(windowTitle());
-    tray_.show();
+    // Discovery and the first status polls talk to the devices: the window shows first.
+    if (!painted_) {
+      initPending_ = true;
+      return;
+    }
+    initialise();
     return;
   }
   if (n.type == notify::trayRightClick) {

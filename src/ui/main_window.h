@@ -107,12 +107,15 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void quit() override;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool bindLayout(QString* error);
+  // "windowinit": devices, selection, polls, watchers, the notification icon.
+  void initialise();
   void startWatchers();
   void deviceChanged(shell::DeviceChange change, const std::string& path);
   PlaceholderPage* page(shell::Page page) const;
@@ -127,6 +130,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   std::unique_ptr<PlaceholderPage> keyboardPage_, mousePage_, macroPage_;
   shell::Page currentPage_ = shell::Page::Keyboard;
   bool initialised_ = false;  // "windowinit" has run
+  bool painted_ = false;      // the window has been painted once
+  bool initPending_ = false;  // "windowinit" waits for that first paint
   TrayIcon tray_;
   QPointer<QWidget> overlay_;  // "tranWnd", a Qt child
   QPointer<QMessageBox> message_;
