@@ -119,6 +119,20 @@ void SettingWindow::showMoreTab() {
   --updating_;
 }
 
+bool SettingWindow::showTab(const QString& optionName) {
+  static const QStringList tabs{QStringLiteral("opt_routine"), QStringLiteral("opt_more"), QStringLiteral("opt_about")};
+  const auto page = tabs.indexOf(optionName);
+  if (page < 0) return false;
+  ++updating_;
+  if (auto* option = findChild<QAbstractButton*>(optionName)) option->setChecked(true);
+  if (auto* stack = findChild<QStackedWidget*>(QStringLiteral("setting_tabs"))) stack->setCurrentIndex(page);
+  --updating_;
+  if (page == 0) showRoutineTab();
+  if (page == 1) showMoreTab();
+  if (page == 2) showAboutTab();
+  return true;
+}
+
 void SettingWindow::showAboutTab() { setNewerVersionKnown(newerVersion_); }
 
 QSlider* SettingWindow::slider(const QString& name) const { return findChild<QSlider*>(name); }
@@ -160,12 +174,7 @@ void SettingWindow::notify(const Notification& n) {
   if (n.type == notify::selectChanged) {
     if (name == QLatin1String("opt_routine") || name == QLatin1String("opt_more") ||
         name == QLatin1String("opt_about")) {
-      if (!checked) return;
-      const int page = name == QLatin1String("opt_routine") ? 0 : name == QLatin1String("opt_more") ? 1 : 2;
-      if (auto* stack = findChild<QStackedWidget*>(QStringLiteral("setting_tabs"))) stack->setCurrentIndex(page);
-      if (page == 0) showRoutineTab();
-      if (page == 1) showMoreTab();
-      if (page == 2) showAboutTab();
+      if (checked) showTab(name);
     } else if (name == QLatin1String("opt_automaticallyOpen")) {
       const bool hidden = logic_.setAutostart(checked);
       ++updating_;

@@ -35,6 +35,8 @@ class SettingWindow : public Window {
   bool open(const LayoutLoader& loader, const LanguageTexts& texts, QString* error = nullptr);
   void retranslate(const LanguageTexts& texts);
   void setNewerVersionKnown(bool known);
+  // Selects a tab as its option would: "opt_routine", "opt_more" or "opt_about".
+  bool showTab(const QString& optionName);
 
   void notify(const Notification& notification) override;
 

@@ -12,7 +12,10 @@ namespace qel::ui {
 
 SleepTimePopup::SleepTimePopup(const std::filesystem::path& programFolder, WindowId mainWindow, QtMessageHub* hub,
                                QWidget* parent)
-    : Window(hub, parent), logic_(AppSettings::forProgramFolder(programFolder), hub, mainWindow) {}
+    : Window(hub, parent), logic_(AppSettings::forProgramFolder(programFolder), hub, mainWindow) {
+  setWindowFlag(Qt::Dialog);
+  setWindowModality(Qt::ApplicationModal);
+}
 
 bool SleepTimePopup::open(const LayoutLoader& loader, const LanguageTexts& texts, QString* error) {
   if (!loadLayout(loader, QString::fromLatin1(kLayoutName), error)) return false;

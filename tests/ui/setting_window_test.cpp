@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 
 #include "platform/ini_profile.h"
@@ -185,6 +186,17 @@ TEST_F(SettingWindowTest, LanguageSwitchRetranslatesWithEnglishBeneath) {
 
   window->retranslate(LanguageTexts::load(dir.path(), 12));
   EXPECT_EQ(control<QCheckBox>("opt_automaticallyOpen")->text(), "システム起動時に開始");
+}
+
+TEST_F(SettingWindowTest, TabsShowTheirPages) {
+  auto* stack = control<QStackedWidget>("setting_tabs");
+  showTab("opt_about");
+  EXPECT_EQ(stack->currentWidget()->objectName(), "setting_page_about");
+  EXPECT_TRUE(window->showTab(QStringLiteral("opt_more")));
+  EXPECT_EQ(stack->currentWidget()->objectName(), "setting_page_more");
+  EXPECT_TRUE(control<QAbstractButton>("opt_more")->isChecked());
+  EXPECT_FALSE(window->showTab(QStringLiteral("opt_none")));
+  EXPECT_TRUE(main.take().empty());
 }
 
 TEST_F(SettingWindowTest, CloseButtonAsksTheMainWindowToDestroyIt) {
