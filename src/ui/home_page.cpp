@@ -124,6 +124,7 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     column->addLayout(batteryRow);
     battery->setVisible(item.present);
     batteryText->setVisible(item.present);
+    connection->setVisible(item.present);
 
     setPresentProperty(frame, item.present);
     setPresentProperty(state, item.present);
