@@ -64,9 +64,7 @@ MouseApplyResult ApplyRun::run() {
   if (request.profile >= 0 && request.profile < kProfileCount) model_.main.currentProfile = request.profile;
   if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOn, request.full ? 1 : 0);
 
-  // A cable connection takes every command at the first try.
-  const bool cable = link_.linkState().connectionStatus.load() == 1;
-  image_.writeCount = cable ? 1 : std::max(model_.description.writeTimes, 1);
+  image_.writeCount = job_.connectionByte == 1 ? 1 : std::max(model_.description.writeTimes, 1);
 
   if (request.full) {
     fullRequest();

@@ -52,6 +52,9 @@ struct MouseApplyJob {
   MouseDeviceImage image;  // the previous image (a lighting mode without code keeps the old one)
   MacroSnapshot macros;
   MacroImageBuilder imageBuilder;  // empty: the macro module's image
+  // The third byte of the mouse's status answer as the page last stored it: 1 is a
+  // cable connection, which takes every command at the first try (write count 1).
+  int connectionByte = 0;
   std::filesystem::path deviceFolder;
   std::filesystem::path settingsFile;
   // Draws a configuration stamp; empty = a generator seeded from the system.

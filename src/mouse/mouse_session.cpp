@@ -34,6 +34,7 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   job.drawStamp = options_.drawStamp;
   job.hub = options_.hub;
   job.mainWindow = options_.mainWindow;
+  job.connectionByte = connectionByte_;
   if (!worker_.start(std::move(job))) return false;
   // The run has taken these; the full flag and the fire flag come anew with each request.
   flags_.force = flags_.allProfiles = flags_.profileChangePending = false;

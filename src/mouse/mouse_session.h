@@ -49,6 +49,8 @@ class MouseSession {
   const MouseApplyFlags& flags() const { return flags_; }
   // The page button the next kind-4 request sends.
   void setCurrentKey(int buttonIndex) { currentKey_ = buttonIndex; }
+  // The third byte of the status answer (the status poll stores it).
+  void setConnectionByte(int value) { connectionByte_ = value; }
   int currentProfile() const { return model_.main.currentProfile; }
   bool running() const { return worker_.running(); }
   const MouseSessionOptions& options() const { return options_; }
@@ -86,6 +88,7 @@ class MouseSession {
   MouseModel model_;
   MouseApplyFlags flags_;
   int currentKey_ = 0;
+  int connectionByte_ = 0;
   MouseDeviceImage image_;
   StampGenerator generator_;
   MouseApplyWorker worker_;

@@ -95,6 +95,17 @@ TEST(MouseApply, FullWriteOfTheShippedConfiguration) {
   EXPECT_EQ(rig.hub.timers()[0].interval, std::chrono::milliseconds(20000));
 }
 
+TEST(MouseApply, ACableConnectionWritesEachStepOnce) {
+  ApplyRig rig;
+  auto job = rig.job(ApplyRig::full());
+  job.connectionByte = 1;
+  runMouseApply(*rig.mouse.link, std::move(job));
+  std::vector<std::string> expected{"82/02", "82/01", "02/02", "02/01", "03/00"};
+  repeat(expected, {"04/00"}, 7);
+  expected.insert(expected.end(), {"06/00", "07/00", "09/00", "09/00", "02/03", "02/04", "02/05", "02/06", "02/01"});
+  EXPECT_EQ(rig.mouse.commands(), expected);
+}
+
 TEST(MouseApply, UnchangedStampsWriteNothingButTheStamp) {
   ApplyRig rig;
   rig.run(ApplyRig::full());
