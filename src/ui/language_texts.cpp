@@ -1,6 +1,7 @@
 #include "ui/language_texts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,13 @@ int applyLanguageTexts(QWidget& root, const LanguageTexts& texts) {
       control->window()->setWindowTitle(text);
     }
     if (setText(*control, text)) ++applied;
+  }
+  // Menu entries (a layout's QMenu) carry their ids the same way.
+  for (QAction* action : root.findChildren<QAction*>()) {
+    const QVariant id = action->property(kTextIdProperty);
+    if (!id.isValid() || id.toString().isEmpty()) continue;
+    action->setText(languageText(texts, id.toString()));
+    ++applied;
   }
   return applied;
 }

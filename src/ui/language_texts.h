@@ -4,7 +4,8 @@
 // set in the layout:
 //   <property name="textId" stdset="0"><string>Setting</string></property>
 // Labels, buttons, options and check boxes take it as their text, group boxes as their
-// title, line edits as their placeholder, and a window's top widget also as its title.
+// title, line edits as their placeholder, menu entries (QAction) as their text, and a
+// window's top widget also as its title.
 // The language files' "Controls" entries then adjust the named controls: options,
 // buttons and edits get the number as their "fontIndex" property (the skin's style
 // sheet picks a font by it); a label with 0 is sized to its text.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,8 @@ TEST(LanguageTexts, ControlsWithATextIdTakeTheirTextAndAdjustments) {
   auto* label = new QLabel(&root);  // owned by root
   label->setObjectName(QStringLiteral("lab"));
   label->setProperty(kTextIdProperty, QStringLiteral("Missing"));
+  auto* action = new QAction(&root);
+  action->setProperty(kTextIdProperty, QStringLiteral("Setting"));
   auto* button = new QPushButton(QStringLiteral("kept"), &root);
   button->setObjectName(QStringLiteral("opt_routine"));
   LanguageFile english;
@@ -54,10 +57,11 @@ TEST(LanguageTexts, ControlsWithATextIdTakeTheirTextAndAdjustments) {
   LanguageFile french;
   french.texts["setting"] = "Paramètres";
   french.controls = {{"opt_routine", 3}, {"nothing", 1}};
-  EXPECT_EQ(applyLanguageTexts(root, LanguageTexts::fromFiles(french, english, 2)), 2);
+  EXPECT_EQ(applyLanguageTexts(root, LanguageTexts::fromFiles(french, english, 2)), 3);
   applyControlAdjustments(root, LanguageTexts::fromFiles(french, english, 2));
   EXPECT_EQ(root.windowTitle(), "Paramètres");
   EXPECT_EQ(label->text(), "Only English");
+  EXPECT_EQ(action->text(), "Paramètres");
   EXPECT_EQ(button->text(), "kept");
   EXPECT_EQ(button->property(kFontIndexProperty).toInt(), 3);
 }
