@@ -25,7 +25,8 @@ const QString kLanguageCombo = QStringLiteral("btn_language");
 const QString kLiftOffGroup = QStringLiteral("LODHeight");
 
 SettingsWindowLogic::Context contextOf(const SettingWindowSetup& setup, QtMessageHub* hub) {
-  SettingsWindowLogic::Context context{AppSettings::forProgramFolder(setup.programFolder)};
+  SettingsWindowLogic::Context context{setup.settingsFile.empty() ? AppSettings::forProgramFolder(setup.programFolder)
+                                                                  : AppSettings(setup.settingsFile)};
   context.hub = hub;
   context.mainWindow = setup.mainWindow;
   context.autostart = setup.autostart;

@@ -16,7 +16,8 @@ class QSlider;
 namespace qel::ui {
 
 struct SettingWindowSetup {
-  std::filesystem::path programFolder;  // holds res/Set.ini and res/Language/
+  std::filesystem::path programFolder;  // holds res/Language/ (and res/Set.ini)
+  std::filesystem::path settingsFile;   // empty: the program folder's res/Set.ini
   WindowId mainWindow = kNoWindow;
   AutostartPlace autostart;
   std::function<bool()> mouseBusy;

@@ -10,9 +10,9 @@
 
 namespace qel::ui {
 
-SleepTimePopup::SleepTimePopup(const std::filesystem::path& programFolder, WindowId mainWindow, QtMessageHub* hub,
+SleepTimePopup::SleepTimePopup(const std::filesystem::path& settingsFile, WindowId mainWindow, QtMessageHub* hub,
                                QWidget* parent)
-    : Window(hub, parent), logic_(AppSettings::forProgramFolder(programFolder), hub, mainWindow) {
+    : Window(hub, parent), logic_(AppSettings(settingsFile), hub, mainWindow) {
   setWindowFlag(Qt::Dialog);
   setWindowModality(Qt::ApplicationModal);
 }

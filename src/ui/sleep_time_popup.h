@@ -16,7 +16,8 @@ class SleepTimePopup : public Window {
  public:
   static constexpr const char* kLayoutName = "KBSpecialFuncSet.xml";
 
-  SleepTimePopup(const std::filesystem::path& programFolder, WindowId mainWindow, QtMessageHub* hub,
+  // settingsFile: the settings file ("res/Set.ini" of the program folder).
+  SleepTimePopup(const std::filesystem::path& settingsFile, WindowId mainWindow, QtMessageHub* hub,
                  QWidget* parent = nullptr);
 
   bool open(const LayoutLoader& loader, const LanguageTexts& texts, QString* error = nullptr);

@@ -22,7 +22,7 @@ TEST(SleepTimePopupTest, SliderAndEditStoreAndSendTheTime) {
   test::fillProgramFolder(dir, "[Set]\nSleepTime=99\n");
   QtMessageHub hub;
   test::RecordingMainWindow main(hub);
-  SleepTimePopup popup(dir.path(), main.id(), &hub);
+  SleepTimePopup popup(dir / "res/Set.ini", main.id(), &hub);
   QString error;
   ASSERT_TRUE(popup.open(test::skinLoader("res_black"), LanguageTexts::load(dir.path(), 4), &error))
       << error.toStdString();
