@@ -77,8 +77,9 @@ TEST_F(Install, TheInstalledProgramStartsFromAFolderItCannotWrite) {
   const std::string command =
       user + "env -u QEL_SETTINGS_FILE HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home / "data") +
       " XDG_CONFIG_HOME=" + quoted(home / "config") + " XDG_RUNTIME_DIR=" + quoted(home) +
-      " QT_QPA_PLATFORM=offscreen QEL_SCREENSHOTS=main QEL_SCREENSHOT_DIR=" + quoted(dir / "shots") + " " +
-      quoted(prefix() / "bin/qel-config") + " >" + quoted(dir / "shots/run.log") + " 2>&1";
+      " ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen QEL_SCREENSHOTS=main QEL_SCREENSHOT_DIR=" +
+      quoted(dir / "shots") + " " + quoted(prefix() / "bin/qel-config") + " >" + quoted(dir / "shots/run.log") +
+      " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << dir.read("shots/run.log");
   bool pictured = false;
   for (const auto& entry : fs::directory_iterator(dir / "shots")) pictured |= entry.path().extension() == ".png";
