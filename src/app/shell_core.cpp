@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/device_session.h"
+#include "app/language_table.h"
 #include "app/shell_hotplug.h"
 #include "app/shell_messages.h"
 #include "device/bluetooth_text.h"
@@ -301,7 +302,7 @@ std::int64_t MainWindowCore::handleMessage(const WindowMessage& message) {
       view_.startUpdate(w == 1);
       break;
     case msg::kChangeLanguage:
-      if (const std::string* text = payloadText(message)) view_.changeLanguage(*text);
+      if (const std::string* code = payloadText(message)) changeLanguage(*code);
       break;
     case msg::kHiddenStart:
       if (settings_.startsHidden(options_.commandLine)) view_.hideWindow();
@@ -554,6 +555,18 @@ void MainWindowCore::bluetoothEvent(std::int32_t code, const std::string& text) 
     refreshConnection();
   }
   view_.deviceResponse(kind, *reply);
+}
+
+void MainWindowCore::changeLanguage(const std::string& code) {
+  const int index = languageIndexOfCode(code);
+  if (index < 0) {
+    debugLog("main window: no language with the code \"" + code + "\"");
+    return;
+  }
+  pendingLanguage_ = index;
+  settings_.setLanguage(index);
+  language_ = index;
+  view_.applyLanguage(index);
 }
 
 // ---- Close, skin, exit ----

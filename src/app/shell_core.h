@@ -130,6 +130,8 @@ class MainWindowCore {
   // "windowinit" step 4; true when the selected entry number changed.
   bool selectDevice();
   void bluetoothEvent(std::int32_t code, const std::string& text);
+  // 2039: the settings window chose the language with this code.
+  void changeLanguage(const std::string& code);
   void trayIcon(std::int64_t mouseMessage);
   void trayMenu(const std::string& item);
   void keyboardApply(std::int64_t wParam, std::int64_t lParam);

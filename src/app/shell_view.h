@@ -77,7 +77,6 @@ class ShellView {
   virtual void applyProgress(std::int64_t, std::int64_t) {}
   virtual void showTrayMenu() {}
   virtual void startUpdate(bool /*now*/) {}
-  virtual void changeLanguage(const std::string&) {}
 
   // The window.
   virtual void restoreWindow() {}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/language_table.h"
 #include "platform/ini_profile.h"
 #include "shell_fixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(ShellMessages, PassOnAndWindowRows) {
       {{2034, 1, 1}, {"notify 0 WM_DeviceConfig 1 1"}},
       {{2037, 1, 0}, {"update 1"}},
       {{2037, 0, 0}, {"update 0"}},
-      {text(2039, "English"), {"changeLanguage English"}},
+      {text(2039, "xx"), {}},  // no such language
       {{2040, 307, 0}, {"event 2040 307 0"}},
       {{2041, 770, 2}, {"event 2041 770 2"}},
       {{2042, 0, 0}, {}},  // not started with "-silent"
@@ -65,6 +66,15 @@ TEST_F(ShellMessages, PassOnAndWindowRows) {
     SCOPED_TRACE(row.message.id);
     EXPECT_EQ(deliver(row.message), row.expected);
   }
+}
+
+TEST_F(ShellMessages, LanguageChangeIsStoredAndApplied) {
+  const int english = languageIndexOfCode("lan_en");
+  ASSERT_GE(english, 0);
+  EXPECT_EQ(deliver(text(2039, "lan_en")), (Lines{"language " + std::to_string(english)}));
+  EXPECT_EQ(core_->language(), english);
+  EXPECT_EQ(core_->pendingLanguage(), english);
+  EXPECT_EQ(settings().language(), english);
 }
 
 TEST_F(ShellMessages, DpiPopupOnlyWhenEnabled) {

@@ -254,7 +254,6 @@ class RecordingView final : public ShellView {
   void applyProgress(std::int64_t w, std::int64_t l) override { add("progress", w, l); }
   void showTrayMenu() override { add("trayMenu"); }
   void startUpdate(bool now) override { add("update", now); }
-  void changeLanguage(const std::string& text) override { add("changeLanguage", text); }
   void restoreWindow() override { add("restore"); }
   void showWindow() override { add("show"); }
   void hideWindow() override { add("hide"); }
