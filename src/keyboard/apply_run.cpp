@@ -36,15 +36,11 @@ class Run {
     if (flags.fullCheck) write = checkStamps();
     if (write) {
       const bool sent = flags.fullCheck ? fullSend() : plainWrite();
-      if (result_.outcome != ApplyOutcome::Stopped) {
-        if (!sent) result_.outcome = ApplyOutcome::DeviceLost;
-        drawStamps();
-        // A keyboard that did not take the data must not take the stamp either, so
-        // that the next check finds the stamps different and writes again.
-        if (sent && alive()) {
-          commands_.sendStamp(profile_, image_.stamps[profile_]);
-        }
-      }
+      if (!sent && result_.outcome != ApplyOutcome::Stopped) result_.outcome = ApplyOutcome::DeviceLost;
+      // New stamps even when the writing broke off: a keyboard that did not take all
+      // the data does not take the stamp either, so the next check writes again.
+      drawStamps();
+      if (sent && alive()) commands_.sendStamp(profile_, image_.stamps[profile_]);
     }
 
     result_.profile = profile_;

@@ -431,13 +431,9 @@ std::optional<ApplyResult> KeyboardSession::completeApply() {
 
 std::optional<ApplyResult> KeyboardSession::applyAndWait() {
   if (!worker_) return std::nullopt;
-  std::optional<ApplyResult> last;
-  if (worker_->busy()) {
-    if (auto result = worker_->wait()) {
-      absorbResult(*result);
-      last = std::move(result);
-    }
-  }
+  // A run already started (or ended but not taken yet) comes first.
+  std::optional<ApplyResult> last = worker_->wait();
+  if (last) absorbResult(*last);
   while (startApply()) {
     auto result = worker_->wait();
     if (!result) break;

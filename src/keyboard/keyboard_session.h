@@ -119,6 +119,8 @@ class KeyboardSession {
   // --- Apply runs. ---
   // The main window's connection state (1 forces a single write of each command).
   void setConnectionState(int state) { connectionState_ = state; }
+  // The next run writes the whole current profile whatever the stamps say.
+  void requestFullWrite() { requestFullCheck(true); }
   // The keyboard switched its profile by itself: adopt it at the next full check.
   void requestProfileAdoption();
   void requestFireKeys();

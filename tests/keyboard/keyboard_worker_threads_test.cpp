@@ -170,7 +170,8 @@ TEST(KeyboardWorker, ClosingDuringARunStopsItBetweenTwoCommands) {
   const auto log = rig.keyboard.memory().packetLog();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[2].substr(4, 2), "02");
-  EXPECT_EQ(rig.keyboard.memory().stamp(0), 0);
+  // The keyboard got a part of the profile: its stamp must differ from the program's now.
+  EXPECT_NE(rig.keyboard.memory().stamp(0), rig.session->model().description.stamps[0]);
   rig.session.reset();  // nothing left to wait for
 }
 
