@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/autostart.h"
 #include "app/device_session.h"
 #include "app/settings.h"
 #include "device/bridge_plugin.h"
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
   setup.session = &session;
   setup.bridgeRegistration = qel::device::registerBridge(binaryFolder);
   setup.watchUdev = true;
+  if (const auto folder = qel::autostartFolder()) {
+    setup.autostart = {*folder, QCoreApplication::applicationFilePath().toStdString()};
+    setup.syncLogOnEntry = [place = setup.autostart](const qel::AppSettings& stored) {
+      qel::applyAutostartSettings(stored, place);
+    };
+  }
   qel::ui::CQelMainWnd window(hub, setup);
   QString why;
   if (!window.create(&why)) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -20,10 +21,13 @@
 #include "platform/debug_log.h"
 #include "ui/animated_tab_layout.h"
 #include "ui/busy_indicator.h"
+#include "ui/close_window.h"
 #include "ui/custom_container.h"
+#include "ui/language_texts.h"
 #include "ui/main_window_images.h"
 #include "ui/qt_message_hub.h"
 #include "ui/qt_owned.h"
+#include "ui/setting_window.h"
 
 namespace qel::ui {
 namespace {
@@ -64,6 +68,7 @@ CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / settings.resPath()).string()));
   shell::ShellOptions options;
   options.commandLine = setup_.commandLine;
+  options.syncLogOnEntry = setup_.syncLogOnEntry;
   core_ = std::make_unique<shell::MainWindowCore>(std::move(settings), hub, *this, std::move(options));
   core_->setWindow(windowId());
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -84,6 +89,7 @@ bool CQelMainWnd::create(QString* error) {
   const QIcon icon = loadIcon(programPath(), QStringLiteral("res/Home/app_icon.png"));
   setWindowIcon(icon);
   tray_.setIcon(icon);
+  fonts_.load(setup_.programFolder);
   core_->create();
   return true;
 }
@@ -210,12 +216,14 @@ void CQelMainWnd::notify(const Notification& n) {
     if (name == QLatin1String("ChangeSkin")) return core_->switchSkin();
     if (name == QLatin1String("btn_setting")) {
       if (settingsOpener_) return settingsOpener_();
-      debugLog("main window: no settings window yet");
-      return;
+      return openSettings();
     }
     if (name == QLatin1String("btn_home")) return selectPage(shell::Page::Current);
     if (name == QLatin1String("btn_macro_main")) {
-      if (macroPage_ && !macroPage_->loaded()) macroPage_->load(loader_);
+      if (macroPage_ && !macroPage_->loaded()) {
+        macroPage_->load(loader_);
+        retranslate();
+      }
       return selectPage(shell::Page::Macro);
     }
     if (name == QLatin1String("btn_kb_main") || name == QLatin1String("btn_mouse_main")) {
@@ -310,7 +318,18 @@ void CQelMainWnd::hideRedPoint() {
   if (auto* point = findChild<QWidget*>(QStringLiteral("mainwnd_red_point"))) point->hide();
 }
 
-void CQelMainWnd::applyLanguage(int) { tray_.setToolTip(windowTitle()); }
+void CQelMainWnd::applyLanguage(int index) {
+  texts_ = LanguageTexts::load(setup_.programFolder, index);
+  retranslate();
+  if (const std::string title = texts_.windowName(); !title.empty()) setWindowTitle(QString::fromStdString(title));
+  tray_.setToolTip(windowTitle());
+  if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
+}
+
+void CQelMainWnd::retranslate() {
+  applyLanguageTexts(*this, texts_);
+  applyControlAdjustments(*this, texts_);
+}
 
 // ---- Pages ----
 
@@ -350,6 +369,7 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   target->setDevice(name, request.deviceFolder);
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
+  retranslate();
   currentPage_ = which;
   // At start the home page stays in front; afterwards the device page opens.
   if (initialised_) selectPage(which);
@@ -391,11 +411,62 @@ void CQelMainWnd::closeMessagePopup() {
 void CQelMainWnd::closeOpenPopup() {
   closeMessagePopup();
   if (closeBox_) closeBox_->close();
+  if (closeWindow_) closeWindow_->close();
 }
 
 void CQelMainWnd::showCloseDialog(int option, int remind) {
   if (closePopup_) return closePopup_(option, remind);
-  showBuiltInClosePopup(option, remind);
+  if (closeWindow_) return closeWindow_->raise();
+  auto* popup = qtOwned<CloseWindow>(option, remind, windowId(), hub(), this);
+  popup->setWindowFlag(Qt::Dialog);
+  QString error;
+  if (!popup->open(loader_, texts_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    popup->deleteLater();
+    return showBuiltInClosePopup(option, remind);
+  }
+  popup->setStyleSheet(styleSheet());
+  popup->setWindowModality(Qt::ApplicationModal);
+  popup->setOnFinished([popup](bool) { popup->deleteLater(); });
+  closeWindow_ = popup;
+  popup->show();
+  popup->move(geometry().center() - popup->rect().center());
+}
+
+void CQelMainWnd::releaseClosePopup() {
+  if (closeWindow_) closeWindow_->deleteLater();
+}
+
+void CQelMainWnd::openSettings() {
+  if (settingWindow_) {
+    settingWindow_->show();
+    settingWindow_->raise();
+    return;
+  }
+  SettingWindowSetup settings;
+  settings.programFolder = setup_.programFolder;
+  settings.mainWindow = windowId();
+  settings.autostart = setup_.autostart;
+  settings.mouseBusy = [this] { return core_->mouseBusy(); };
+  auto* window = qtOwned<SettingWindow>(settings, hub(), this);
+  window->setWindowFlag(Qt::Dialog);
+  QString error;
+  if (!window->open(loader_, texts_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    window->deleteLater();
+    return;
+  }
+  window->setWindowModality(Qt::WindowModal);
+  settingWindow_ = window;
+  window->show();
+  window->move(geometry().center() - window->rect().center());
+}
+
+void CQelMainWnd::destroySettingWindow() {
+  if (settingWindow_) {
+    settingWindow_->hide();
+    settingWindow_->deleteLater();
+  }
 }
 
 // Until the settings part's close popup is wired in: the same three answers, through
@@ -447,7 +518,10 @@ void CQelMainWnd::applyProgress(std::int64_t flag, std::int64_t value) {
 void CQelMainWnd::showTrayMenu() {
   if (!popupMenu(loader_, QStringLiteral("tray_menu.xml"), QCursor::pos())) {
     debugLog("main window: the notification menu could not be shown");
+    return;
   }
+  const auto menus = findChildren<QMenu*>(QStringLiteral("tray_menu"));
+  if (!menus.isEmpty()) applyLanguageTexts(*menus.last(), texts_);
 }
 
 // ---- The window ----
@@ -485,12 +559,15 @@ void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
     debugLog(("skin switch: " + error).toStdString());
     return;
   }
+  retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({shell::msg::kRefreshConnection, 0, 0, {}});
   if (initialised_) selectPage(currentPage_);
 }
 
 void CQelMainWnd::removeTrayIcon() { tray_.hide(); }
+
+void CQelMainWnd::unloadFonts() { fonts_.unload(); }
 
 void CQelMainWnd::quit() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);

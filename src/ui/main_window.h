@@ -12,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "app/autostart.h"
+#include "app/language_file.h"
 #include "app/shell_core.h"
+#include "ui/fonts.h"
 #include "ui/home_page.h"
 #include "ui/layout_loader.h"
 #include "ui/placeholder_page.h"
@@ -40,6 +43,10 @@ struct MainWindowSetup {
   // Follows the session's bus folder and, for real devices, udev.
   bool watchBus = true;
   bool watchUdev = false;
+  // Brings the log-on entry in line with the settings (null: left alone).
+  std::function<void(const AppSettings&)> syncLogOnEntry;
+  // Where the settings window puts the log-on entry.
+  AutostartPlace autostart;
   // How long a device gets to start before the selection is settled.
   std::chrono::milliseconds settleDelay{1000};
 };
@@ -103,7 +110,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void hideWindow() override;
   void hideToNotificationArea() override;
   void reloadSkin(const std::string& skinFolder, int deviceKind) override;
+  void destroySettingWindow() override;
+  void releaseClosePopup() override;
   void removeTrayIcon() override;
+  void unloadFonts() override;
   void quit() override;
 
  protected:
@@ -122,6 +132,9 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
+  void openSettings();
+  // The current language's texts on every control that names one.
+  void retranslate();
 
   MainWindowSetup setup_;
   LayoutLoader loader_;
@@ -136,6 +149,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   QPointer<QWidget> overlay_;  // "tranWnd", a Qt child
   QPointer<QMessageBox> message_;
   QPointer<QMessageBox> closeBox_;
+  QPointer<Window> closeWindow_;    // the close popup, a Qt child
+  QPointer<Window> settingWindow_;  // the settings window, a Qt child
+  LanguageTexts texts_;
+  PrivateFonts fonts_;
   std::function<void(int, int)> closePopup_;
   std::function<void()> settingsOpener_;
   std::unique_ptr<hid::BusWatcher> busWatcher_;

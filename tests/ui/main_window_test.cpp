@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/device_session.h"
+#include "app/language_file.h"
 #include "app/shell_messages.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
@@ -93,7 +94,9 @@ TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
   plugKeyboardAndMouse();
   start();
   EXPECT_EQ(window_->size(), QSize(990, 690));
-  EXPECT_EQ(window_->windowTitle(), QStringLiteral("CQelMainWnd"));  // the instance name
+  // The title is the language's window name.
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
+  EXPECT_EQ(window_->windowTitle().toStdString(), texts.windowName());
   EXPECT_EQ(window_->core().selectedEntry(), 1);
   EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
   EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 22);
