@@ -15,7 +15,8 @@
 // Pages name a bound key with macroKeyText ("M:" + name, or "Macro_Null" when the
 // macro is gone). deviceImageBytes (macro_image.h) fits the writers' image-builder
 // slot, and macroImageEncoder() is DeviceLink::setMacroImageEncoder's: with it,
-// DeviceWrite of operation 8 sends the block packed by packMacroBlock.
+// DeviceWrite of operation 8 sends the block packed by packMacroBlock
+// (macro_image_block.h).
 
 #include <cstddef>
 #include <cstdint>
