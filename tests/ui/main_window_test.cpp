@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -223,6 +224,28 @@ TEST_F(MainWindowTest, HiddenStartAndCloseWithoutANotificationArea) {
   QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->isMinimized());
+}
+
+TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
+  plugKeyboardAndMouse();
+  start();  // shipped: Remind=1, so the close button asks
+  QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  QWidget* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top->objectName() == QLatin1String("CloseWnd") && top->isVisible()) popup = top;
+        }
+        return popup != nullptr;
+      },
+      kDeadlineMs));
+  popup->findChild<QAbstractButton*>(QStringLiteral("NotRemindAgain"))->click();
+  QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+  // 2073 twice and 2074: remind off, minimise (no notification area offscreen: to the task bar).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isMinimized(); }, kDeadlineMs));
+  EXPECT_EQ(AppSettings(settingsFile_).remind(), 0);
+  EXPECT_EQ(AppSettings(settingsFile_).closeOption(), 0);
+  EXPECT_EQ(window_->core().remind(), 0);
 }
 
 TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {
