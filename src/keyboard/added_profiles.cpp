@@ -69,19 +69,8 @@ bool restoreFile(const fs::path& file, const std::optional<std::string>& bytes) 
 
 }  // namespace
 
-ProfileSettings forProfile(const ProfileSettings& settings, int profile) {
-  ProfileSettings result;
-  result.lighting = settings.lighting;
-  for (const auto& [name, record] : settings.keys) {
-    const auto control = scrollControlOf(name);
-    result.keys.insert_or_assign(control ? scrollControlName(*control, profile) : name, record);
-  }
-  return result;
-}
-
-ProfileSettings readProfileFile(const fs::path& file, const KeyMatrix& matrix, const ExtKeyMap& extKeys, int profile,
-                                ConfigProblems& problems) {
-  ProfileSettings settings = newProfileSettings(matrix, extKeys, profile);
+ProfileSettings readProfileFile(const fs::path& file, ProfileSettings base, int profile, ConfigProblems& problems) {
+  ProfileSettings settings = std::move(base);
   std::error_code error;
   if (!fs::exists(file, error)) return settings;
   const auto document = loadConfigDocument(file, problems);
@@ -94,11 +83,12 @@ void AddedProfiles::load(const KeyMatrix& matrix, const ExtKeyMap& extKeys) {
   const auto keys = readAddProfileKeys(folder_);
   list_.clear();
   list_.reserve(keys.names.size());
+  const ProfileSettings base = newProfileSettings(matrix, extKeys, 0);
   for (std::size_t i = 0; i < keys.names.size(); ++i) {
     const int index = static_cast<int>(i);
     ConfigProblems problems;
     list_.push_back({addedProfileKey(index), keys.names[i], false, -1,
-                     readProfileFile(addedProfileFile(folder_, index), matrix, extKeys, 0, problems)});
+                     readProfileFile(addedProfileFile(folder_, index), base, 0, problems)});
   }
   slots_ = keys.applied;
   markApplied();

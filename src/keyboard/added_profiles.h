@@ -64,11 +64,9 @@ class AddedProfiles {
   std::array<std::optional<int>, kOnboardSlots> slots_;
 };
 
-// The settings with the scroll-wheel controls named for onboard profile p.
-ProfileSettings forProfile(const ProfileSettings& settings, int profile);
-
-// Reads a one-profile file onto new settings of profile p (missing file: the new settings).
-ProfileSettings readProfileFile(const std::filesystem::path& file, const KeyMatrix& matrix, const ExtKeyMap& extKeys,
-                                int profile, ConfigProblems& problems);
+// Reads a one-profile file onto base, the new settings of profile p (a missing file
+// gives base).
+ProfileSettings readProfileFile(const std::filesystem::path& file, ProfileSettings base, int profile,
+                                ConfigProblems& problems);
 
 }  // namespace qel::keyboard

@@ -61,9 +61,8 @@ KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadR
   model.description = readKeyboardDescription(deviceFolder);
   model.matrix = readKeyMatrix(deviceFolder);
   model.extKeys = readExtKeys(deviceFolder.string());
-  for (int p = 0; p < kProfileCount; ++p) {
-    model.working[p] = newProfileSettings(model.matrix, model.extKeys, p);
-  }
+  model.working[0] = newProfileSettings(model.matrix, model.extKeys, 0);
+  for (int p = 1; p < kProfileCount; ++p) model.working[p] = forProfile(model.working[0], p);
   model.factory = model.working;
 
   LoadReport local;
@@ -81,6 +80,22 @@ KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadR
   }
   // New records were created with their positions; the files do not change them.
   return model;
+}
+
+ProfileSettings forProfile(const ProfileSettings& settings, int profile) {
+  ProfileSettings result;
+  result.lighting = settings.lighting;
+  auto hint = result.keys.end();
+  for (const auto& [name, record] : settings.keys) {
+    const auto control = scrollControlOf(name);
+    if (!control) {
+      hint = std::next(result.keys.insert_or_assign(hint, name, record));
+      continue;
+    }
+    result.keys.insert_or_assign(scrollControlName(*control, profile), record);
+    hint = result.keys.end();
+  }
+  return result;
 }
 
 KeyRecord* findKey(KeyboardModel& model, std::string_view buttonName) {

@@ -43,6 +43,9 @@ ProfileSettings newProfileSettings(const KeyMatrix& matrix, const ExtKeyMap& ext
 // files leave the model as created; members of the wrong type are skipped and reported.
 KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report = nullptr);
 
+// The settings with the scroll-wheel controls named for onboard profile p.
+ProfileSettings forProfile(const ProfileSettings& settings, int profile);
+
 // Every record's position from its default code (scroll-wheel controls have none).
 void resolvePositions(const KeyMatrix& matrix, std::array<ProfileSettings, kProfileCount>& profiles);
 void resolvePositions(const KeyMatrix& matrix, KeyMap& keys);
