@@ -351,6 +351,12 @@ TEST(KeyboardApply, ReportedProfileOutsideZeroAndOneIsProfileZero) {
   EXPECT_EQ(rig.session->model().currentProfile, 0);
   EXPECT_EQ(ini::readInt(rig.folder.config("DeviceFeature.ini"), "AddProfile", "CurProfile"), 0);
   EXPECT_EQ(rig.keyboard.memory().currentProfile(), 0);
+  // Profile 0 still holds its stamp: nothing is written, and the keyboard's lighting
+  // mode is read back into the page.
+  EXPECT_EQ(result.outcome, ApplyOutcome::Unchanged);
+  ASSERT_TRUE(result.lighting);
+  EXPECT_EQ(result.lighting->modeCode, 0x83);
+  EXPECT_EQ(selectedMode(rig.session->model().working[0].lighting), 2);
 }
 
 TEST(KeyboardApply, SwitchingOnboardProfileSelectsItOnTheKeyboard) {
