@@ -5,18 +5,13 @@
 
 #include "app/settings.h"
 #include "platform/debug_log.h"
+#include "platform/environment.h"
 #include "platform/file_io.h"
 
 namespace qel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> absoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || value[0] != '/') return std::nullopt;
-  return fs::path(value);
-}
 
 // A command-line argument in double quotes, as the "Exec" key wants it.
 std::string quoteArgument(std::string_view text) {
@@ -67,8 +62,8 @@ std::optional<fs::path> entryPath(const AutostartPlace& place, std::string_view 
 }  // namespace
 
 std::optional<fs::path> autostartFolder() {
-  if (auto config = absoluteVariable("XDG_CONFIG_HOME")) return *config / "autostart";
-  if (auto home = absoluteVariable("HOME")) return *home / ".config" / "autostart";
+  if (auto config = absolutePathFromEnvironment("XDG_CONFIG_HOME")) return *config / "autostart";
+  if (auto home = absolutePathFromEnvironment("HOME")) return *home / ".config" / "autostart";
   return std::nullopt;
 }
 

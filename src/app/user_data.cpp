@@ -7,18 +7,13 @@
 #include <system_error>
 
 #include "platform/debug_log.h"
+#include "platform/environment.h"
 #include "platform/file_io.h"
 
 namespace qel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> absoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || value[0] != '/') return std::nullopt;
-  return fs::path(value);
-}
 
 bool plainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -29,8 +24,8 @@ bool plainName(std::string_view name) {
 
 std::optional<fs::path> userDataFolder(std::string_view name) {
   if (!plainName(name)) return std::nullopt;
-  if (auto data = absoluteVariable("XDG_DATA_HOME")) return *data / name;
-  if (auto home = absoluteVariable("HOME")) return *home / ".local" / "share" / name;
+  if (auto data = absolutePathFromEnvironment("XDG_DATA_HOME")) return *data / name;
+  if (auto home = absolutePathFromEnvironment("HOME")) return *home / ".local" / "share" / name;
   return std::nullopt;
 }
 
