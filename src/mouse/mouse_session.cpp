@@ -68,8 +68,8 @@ std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& 
   if (message.id != kMsgApplyProgress || message.wParam != kApplyFinished) return std::nullopt;
   const auto* result = std::any_cast<std::shared_ptr<const MouseApplyResult>>(&message.payload);
   if (!result || !*result) return std::nullopt;
-  // The worker keeps its own copy for wait(); the message is the page's.
-  worker_.wait();
+  // The worker keeps its own copy for waitForApply (tools); the page goes by the
+  // message, and never blocks on the worker: a new run may already be under way.
   takeResult(**result);
   return **result;
 }

@@ -39,6 +39,7 @@ TEST(MouseDeviceImage, ConvertsTheFilledModel) {
   model.pageSettings.rippleCtrlEn = 1;
   model.pageSettings.savePowerSelect = 1;
   model.lighting[1][0].brightness = 5;
+  model.lighting[2][1].brightness = 0;
   model.lighting[1][0].colours[1].enabled = 0;
   model.lighting[1][0].colours.resize(3);
   model.bindings[2]["btn_MouseKey_Click6"] = {0, 125, "InitNull", "{M}", "{G}"};
@@ -60,6 +61,7 @@ TEST(MouseDeviceImage, ConvertsTheFilledModel) {
   EXPECT_EQ(image.profiles[1].lighting.modeCode, 0x81 | 0x40);
   EXPECT_EQ(image.profiles[1].lighting.brightnessCode, 1);
   EXPECT_EQ(image.profiles[0].lighting.brightnessCode, 5);
+  EXPECT_EQ(image.profiles[2].lighting.brightnessCode, 6);
   EXPECT_EQ(image.profiles[1].lighting.colourEnableBits, 0x05);
   EXPECT_EQ(image.profiles[1].lighting.colours[3], 0u);
   EXPECT_EQ(image.lightingModeMask, 0x57);
