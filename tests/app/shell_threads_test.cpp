@@ -29,6 +29,16 @@ class ShellThreads : public ShellFixture {
     }
     return false;
   }
+  // Waits (deadline 10 s) until the view holds count lines that begin with prefix.
+  bool waitForCount(const std::string& prefix, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::size_t seen = hub_.handled();
+      if (countCalls(prefix) >= count) return true;
+      hub_.waitHandled(seen + 1);
+    }
+    return false;
+  }
   std::size_t countCalls(const std::string& prefix) {
     std::size_t count = 0;
     hub_.onUi([&] {
@@ -90,8 +100,15 @@ TEST_F(ShellThreads, ManyProducersAndAFullQueue) {
   plug(kCable);
   start();
   // Hold the UI thread so the dispatcher blocks on its first send and the queue fills.
+  std::latch held(1);
   std::latch release(1);
-  std::thread holder([&] { hub_.onUi([&] { release.wait(); }); });
+  std::thread holder([&] {
+    hub_.onUi([&] {
+      held.count_down();
+      release.wait();
+    });
+  });
+  held.wait();
   constexpr int kProducers = 4;
   constexpr int kEach = 60;
   std::atomic<int> accepted{0};
@@ -109,8 +126,7 @@ TEST_F(ShellThreads, ManyProducersAndAFullQueue) {
   EXPECT_GE(accepted.load(), 99);
   release.count_down();
   holder.join();
-  hub_.drain();
-  EXPECT_TRUE(waitForCall("event 2040 1000 0"));
+  ASSERT_TRUE(waitForCount("event 2040", static_cast<std::size_t>(accepted.load())));
   // The dispatcher goes on taking events after the queue was full.
   ASSERT_TRUE(core_->eventQueue().push({0, 3, 1, 5}));
   EXPECT_TRUE(waitForCall("event 2040 5 0"));
