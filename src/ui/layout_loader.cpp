@@ -22,7 +22,11 @@ constexpr int kMaxNesting = 8;
 // QUiLoader's creation callback: the program's controls first, then Qt's.
 class SkinUiLoader final : public QUiLoader {
  public:
-  explicit SkinUiLoader(const QHash<QString, LayoutLoader::ControlFactory>& factories) : factories_(factories) {}
+  explicit SkinUiLoader(const QHash<QString, LayoutLoader::ControlFactory>& factories) : factories_(factories) {
+    // Layouts use only stock widgets and ours; designer plugins (which pull in
+    // QtQuick) would only slow every start down.
+    clearPluginPaths();
+  }
 
   QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
     if (const auto it = factories_.find(className); it != factories_.end()) {
