@@ -1,17 +1,8 @@
 #include "device/bluetooth_text.h"
 
+#include "platform/text.h"
+
 namespace qel::device {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 ReportText reportText(const Report& report) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -36,8 +27,8 @@ std::optional<Report> parseReportText(std::string_view text) {
       continue;
     }
     if (i + 1 >= text.size() || count == report.size()) return std::nullopt;
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);
+    const int high = hexDigitValue(text[i]);
+    const int low = hexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     report[count++] = static_cast<std::uint8_t>(high * 16 + low);
     i += 2;

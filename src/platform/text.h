@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ std::vector<std::string> splitFields(std::string_view text, char separator = ','
 // Decimal integer with the lenient reading of the settings files: leading blanks,
 // an optional sign, digits up to the first non-digit; no digits reads as 0.
 int parseLeadingInt(std::string_view text);
+
+// The value of one hexadecimal digit (either case), or -1.
+int hexDigitValue(char c);
+
+// Bytes as lower-case hexadecimal, two digits each, joined by the separator (none by default).
+std::string toHexText(std::span<const std::uint8_t> bytes, std::string_view separator = {});
 
 // Hexadecimal digits with or without a leading "0x"; nullopt when there are none.
 std::optional<std::uint32_t> parseHex(std::string_view text);

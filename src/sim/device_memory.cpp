@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace qel::sim {
 namespace {
 
 constexpr std::size_t kHeader = 8;
 constexpr std::size_t kMaxData = 32;
-
-std::string toHex(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  char digits[3];
-  for (auto b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", b);
-    text += digits;
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -108,7 +99,7 @@ bool DeviceMemory::onSetFeature(std::span<const std::uint8_t> report) {
   if (unplugRequested_) return false;
   if (report.size() < 1 + kHeader || report[0] != kReportId) return false;
   const auto packet = report.subspan(1);
-  packetLog_.push_back(toHex(packet.first(std::min<std::size_t>(packet.size(), kHeader + kMaxData))));
+  packetLog_.push_back(toHexText(packet.first(std::min<std::size_t>(packet.size(), kHeader + kMaxData))));
   if (faults_.unplugAfterPackets >= 0 && static_cast<int>(packetLog_.size()) >= faults_.unplugAfterPackets) {
     unplugRequested_ = true;
   }
@@ -192,7 +183,7 @@ nlohmann::json DeviceMemory::dump() const {
     if (profile >= 0) region["profile"] = profile;
     region["command"] = command;
     region["bank"] = bank;
-    region["data"] = toHex(bytes);
+    region["data"] = toHexText(bytes);
     out["regions"].push_back(std::move(region));
   }
   out["packets"] = packetLog_.size();

@@ -9,6 +9,7 @@
 
 #include "device/bluetooth_text.h"
 #include "platform/debug_log.h"
+#include "platform/text.h"
 
 namespace qel::sim {
 
@@ -112,12 +113,7 @@ bool VirtualDevice::plugged() const {
 void VirtualDevice::logPacket(std::span<const std::uint8_t> report) {
   if (options_.logFile.empty()) return;
   std::ofstream log(options_.logFile, std::ios::app);
-  for (auto b : report) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02x", b);
-    log << digits;
-  }
-  log << '\n';
+  log << toHexText(report) << '\n';
 }
 
 void VirtualDevice::checkUnplugFault() {

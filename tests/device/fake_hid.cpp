@@ -8,18 +8,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/text.h"
+
 namespace qel::test {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string fakePath(std::uint16_t vendorId, std::uint16_t productId, int collection, std::string_view instance) {
   char text[64];
@@ -48,8 +39,8 @@ Bytes hexBytes(std::string_view hex, std::size_t size) {
       ++i;
       continue;
     }
-    const int high = hexValue(hex[i]);
-    const int low = i + 1 < hex.size() ? hexValue(hex[i + 1]) : -1;
+    const int high = hexDigitValue(hex[i]);
+    const int low = i + 1 < hex.size() ? hexDigitValue(hex[i + 1]) : -1;
     if (high < 0 || low < 0) {
       ADD_FAILURE() << "bad hex text: " << hex;
       return {};
@@ -61,16 +52,7 @@ Bytes hexBytes(std::string_view hex, std::size_t size) {
   return bytes;
 }
 
-std::string toHex(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  char digits[4];
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-    if (i) text += ' ';
-    text += digits;
-  }
-  return text;
-}
+std::string toHex(std::span<const std::uint8_t> bytes) { return toHexText(bytes, " "); }
 
 Bytes replyTo(std::span<const std::uint8_t> request, std::span<const std::uint8_t> data) {
   Bytes reply(41, 0);
