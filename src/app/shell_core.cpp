@@ -338,7 +338,7 @@ std::int64_t MainWindowCore::handleMessage(const WindowMessage& message) {
       view_.hideWindow();
       break;
     case msg::kApplyProgress:
-      view_.applyProgress(w, l);
+      view_.applyProgress(message);
       break;
     case msg::kPowerSaving:
     case msg::kMouseSleepTime:

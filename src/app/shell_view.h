@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_hub.h"
 #include "app/shell_status.h"
 #include "device/report_format.h"
 
@@ -74,7 +75,8 @@ class ShellView {
   virtual void releaseClosePopup() {}
   virtual void destroySettingWindow() {}
   virtual void showOverlay(bool) {}
-  virtual void applyProgress(std::int64_t, std::int64_t) {}
+  // 2059 from an apply worker (a run's result travels as its payload).
+  virtual void applyProgress(const WindowMessage&) {}
   virtual void showTrayMenu() {}
   virtual void startUpdate(bool /*now*/) {}
 

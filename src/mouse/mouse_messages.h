@@ -20,7 +20,7 @@ inline constexpr int kApplyFullFlag = 0x80;
 inline constexpr int kMsgApplyProgress = 2059;
 inline constexpr int kProgressOff = 0;
 inline constexpr int kProgressOn = 1;
-inline constexpr int kApplyFinished = 2;
+inline constexpr int kApplyFinished = 3;  // as the keyboard's runs: 2 is a percentage
 // Settings window -> main window: a power or sensor setting changed.
 inline constexpr int kMsgSavePowerChanged = 2060;   // wParam "SavePowerSelect"
 inline constexpr int kMsgSleepTimeChanged = 2061;   // wParam minutes

@@ -18,6 +18,7 @@
 #include "app/shell_messages.h"
 #include "device/bus_watcher.h"
 #include "device/udev_monitor.h"
+#include "macro/macro_store.h"
 #include "platform/debug_log.h"
 #include "ui/animated_tab_layout.h"
 #include "ui/busy_indicator.h"
@@ -79,10 +80,14 @@ CQelMainWnd::~CQelMainWnd() {
   if (busWatcher_) busWatcher_->stop();
   if (udevMonitor_) udevMonitor_->stop();
   if (hub()) hub()->shutdown();
+  for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
+    if (each) each->shutdown();
+  }
   core_->stopThreads();
 }
 
 bool CQelMainWnd::create(QString* error) {
+  makePages();
   if (!bindLayout(error)) return false;
   // The caption is the instance name: a later copy finds this window by it.
   setWindowTitle(QString::fromStdString(core_->settings().mutexName()));
@@ -121,18 +126,50 @@ bool CQelMainWnd::bindLayout(QString* error) {
   } else {
     home_.attach(nullptr);
   }
-  const auto makePage = [this](const char* container, const char* layout) -> std::unique_ptr<PlaceholderPage> {
+  // The pages stay; their containers are new.
+  const auto attach = [this](DevicePage* target, const char* container) {
+    if (!target) return;
     auto* widget = findChild<QWidget*>(QLatin1String(container));
     if (!widget) {
       debugLog(std::string("main window: the layout has no container ") + container);
-      return nullptr;
+      return;
     }
-    return std::make_unique<PlaceholderPage>(*this, *widget, QLatin1String(layout));
+    const bool wasLoaded = target->loaded();
+    target->attach(*widget);
+    QString why;
+    if (wasLoaded && !target->load(loader_, &why)) debugLog(("main window: " + why).toStdString());
   };
-  keyboardPage_ = makePage("kb_container", "KBKey.xml");
-  mousePage_ = makePage("mouse_container", "mousekey.xml");
-  macroPage_ = makePage("macro_container", "tab_mac.xml");
+  attach(keyboardPage_.get(), "kb_container");
+  attach(mousePage_.get(), "mouse_container");
+  attach(macroPage_.get(), "macro_container");
   return true;
+}
+
+void CQelMainWnd::makePages() {
+  if (!macros_) {
+    macros_ = std::make_unique<macro::MacroStore>(setup_.programFolder);
+    macros_->Load();
+  }
+  services_.window = this;
+  services_.session = setup_.session;
+  services_.programFolder = setup_.programFolder;
+  services_.settingsFile = setup_.settingsFile;
+  services_.macros = macros_.get();
+  services_.texts = &texts_;
+  const auto make = [this](shell::Page which) -> std::unique_ptr<DevicePage> {
+    if (setup_.makePage) return setup_.makePage(which, services_);
+    switch (which) {
+      case shell::Page::Keyboard:
+        return makeKeyboardPage(services_);
+      case shell::Page::Mouse:
+        return makeMousePage(services_);
+      default:
+        return makeMacroPage(services_);
+    }
+  };
+  keyboardPage_ = make(shell::Page::Keyboard);
+  mousePage_ = make(shell::Page::Mouse);
+  macroPage_ = make(shell::Page::Macro);
 }
 
 void CQelMainWnd::startWatchers() {
@@ -245,7 +282,7 @@ void CQelMainWnd::notify(const Notification& n) {
     }
     if (const int index = HomePage::indexOf(name); index >= 0) return core_->clickDevice(std::size_t(index));
   }
-  if (PlaceholderPage* current = page(currentPage_)) current->notify(n);
+  if (DevicePage* current = page(currentPage_)) current->notify(n);
 }
 
 std::int64_t CQelMainWnd::handleMessage(const WindowMessage& message) { return core_->handleMessage(message); }
@@ -324,6 +361,9 @@ void CQelMainWnd::applyLanguage(int index) {
   if (const std::string title = texts_.windowName(); !title.empty()) setWindowTitle(QString::fromStdString(title));
   tray_.setToolTip(windowTitle());
   if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
+  for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
+    if (each) each->retranslate();
+  }
 }
 
 void CQelMainWnd::retranslate() {
@@ -333,7 +373,7 @@ void CQelMainWnd::retranslate() {
 
 // ---- Pages ----
 
-PlaceholderPage* CQelMainWnd::page(shell::Page which) const {
+DevicePage* CQelMainWnd::page(shell::Page which) const {
   switch (which) {
     case shell::Page::Keyboard:
       return keyboardPage_.get();
@@ -359,14 +399,17 @@ void CQelMainWnd::selectPage(shell::Page which) {
 
 void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
-  PlaceholderPage* target = page(which);
+  DevicePage* target = page(which);
   if (!target) return;
-  QString name;
+  PageDevice device;
+  device.deviceFolder = request.deviceFolder;
+  device.index = request.index;
+  device.devType = request.devType;
   if (setup_.session && request.index < setup_.session->entries().size()) {
     const auto& entry = setup_.session->entries()[request.index];
-    name = QString::fromStdString(entry.devNames.empty() ? entry.uiTextName : entry.devNames.front());
+    device.name = QString::fromStdString(entry.devNames.empty() ? entry.uiTextName : entry.devNames.front());
   }
-  target->setDevice(name, request.deviceFolder);
+  target->setDevice(device);
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();
@@ -379,7 +422,7 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
 
 void CQelMainWnd::notifyPage(shell::Page which, const std::string& type, std::int64_t wParam, std::int64_t lParam,
                              const std::string& senderName) {
-  PlaceholderPage* target = page(which == shell::Page::Current ? currentPage_ : which);
+  DevicePage* target = page(which == shell::Page::Current ? currentPage_ : which);
   if (!target) return;  // the page is gone: nothing to tell
   Notification n;
   n.type = QString::fromStdString(type);
@@ -392,6 +435,56 @@ void CQelMainWnd::notifyPage(shell::Page which, const std::string& type, std::in
 void CQelMainWnd::deviceEvent(int messageId, std::int64_t wParam, std::int64_t lParam) {
   notifyPage(shell::Page::Current, "DeviceEvent" + std::to_string(messageId), wParam, lParam, {});
 }
+
+void CQelMainWnd::tellPage(DevicePage* target, const QString& type, std::int64_t wParam, std::int64_t lParam) {
+  if (!target) return;
+  Notification n;
+  n.type = type;
+  n.wParam = wParam;
+  n.lParam = lParam;
+  target->notify(n);
+}
+
+// What the window's logic learns of the devices goes to the page of that device.
+void CQelMainWnd::keyboardStatusByte(int value) { tellPage(keyboardPage_.get(), QStringLiteral("StatusByte"), value); }
+
+void CQelMainWnd::mouseStatusByte(int value) { tellPage(mousePage_.get(), QStringLiteral("StatusByte"), value); }
+
+void CQelMainWnd::keyboardLightingChanged() { tellPage(keyboardPage_.get(), QStringLiteral("LightingChanged")); }
+
+void CQelMainWnd::keyboardDeviceProfile(int profile) {
+  tellPage(keyboardPage_.get(), QStringLiteral("DeviceProfile"), profile);
+}
+
+void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
+  tellPage(mousePage_.get(), QStringLiteral("ButtonShown"), button, pressed ? 1 : 0);
+}
+
+void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
+  DevicePage* target = kind == device::kKindKeyboard ? keyboardPage_.get() : mousePage_.get();
+  if (!target) return;
+  Notification n;
+  n.type = QStringLiteral("DeviceResponse");
+  n.wParam = kind;
+  n.payload = reply;
+  target->notify(n);
+}
+
+void CQelMainWnd::saveKeyboardProfile() {
+  if (keyboardPage_) keyboardPage_->saveProfile();
+}
+
+void CQelMainWnd::showDpiPopup(std::int64_t level) { tellPage(mousePage_.get(), QStringLiteral("DpiPopup"), level); }
+
+bool CQelMainWnd::startKeyboardApply(std::int64_t wParam, std::int64_t lParam) {
+  return keyboardPage_ && keyboardPage_->startApply(wParam, lParam);
+}
+
+bool CQelMainWnd::startMouseApply(std::int64_t wParam, std::int64_t lParam) {
+  return mousePage_ && mousePage_->startApply(wParam, lParam);
+}
+
+int CQelMainWnd::mouseProfile() const { return mousePage_ ? mousePage_->currentProfile() : 0; }
 
 // ---- Popups ----
 
@@ -502,7 +595,15 @@ void CQelMainWnd::showOverlay(bool shown) {
   if (shown) overlay_->raise();
 }
 
-void CQelMainWnd::applyProgress(std::int64_t flag, std::int64_t value) {
+void CQelMainWnd::applyProgress(const WindowMessage& message) {
+  // The run's end goes to the page whose run it was; its busy flag clears.
+  if (message.wParam == 3) {
+    if (keyboardPage_ && keyboardPage_->applyProgress(message)) core_->keyboardApplyFinished();
+    if (mousePage_ && mousePage_->applyProgress(message)) core_->mouseApplyFinished();
+    return;
+  }
+  const std::int64_t flag = message.wParam;
+  const std::int64_t value = message.lParam;
   const bool shown = flag != 0;
   if (auto* bar = findChild<QProgressBar*>(QStringLiteral("apply_progress"))) {
     bar->setVisible(shown);

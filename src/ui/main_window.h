@@ -15,10 +15,10 @@
 #include "app/autostart.h"
 #include "app/language_file.h"
 #include "app/shell_core.h"
+#include "ui/device_page.h"
 #include "ui/fonts.h"
 #include "ui/home_page.h"
 #include "ui/layout_loader.h"
-#include "ui/placeholder_page.h"
 #include "ui/tray_icon.h"
 #include "ui/window.h"
 
@@ -26,6 +26,9 @@ class QMessageBox;
 
 namespace qel {
 class DeviceSession;
+namespace macro {
+class MacroStore;
+}
 namespace hid {
 class BusWatcher;
 class UdevMonitor;
@@ -49,6 +52,8 @@ struct MainWindowSetup {
   AutostartPlace autostart;
   // How long a device gets to start before the selection is settled.
   std::chrono::milliseconds settleDelay{1000};
+  // Makes the device pages (null: the program's own pages).
+  std::function<std::unique_ptr<DevicePage>(shell::Page, const DevicePageServices&)> makePage;
 };
 
 class CQelMainWnd : public Window, public shell::ShellView {
@@ -68,9 +73,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   shell::MainWindowCore& core() { return *core_; }
   const LayoutLoader& loader() const { return loader_; }
   HomePage& homePage() { return home_; }
-  PlaceholderPage* keyboardPage() const { return keyboardPage_.get(); }
-  PlaceholderPage* mousePage() const { return mousePage_.get(); }
-  PlaceholderPage* macroPage() const { return macroPage_.get(); }
+  DevicePage* keyboardPage() const { return keyboardPage_.get(); }
+  DevicePage* mousePage() const { return mousePage_.get(); }
+  DevicePage* macroPage() const { return macroPage_.get(); }
+  macro::MacroStore* macros() const { return macros_.get(); }
   shell::Page currentPage() const { return currentPage_; }
   bool trayShown() const { return tray_.isVisible(); }
 
@@ -98,12 +104,23 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void notifyPage(shell::Page page, const std::string& type, std::int64_t wParam, std::int64_t lParam,
                   const std::string& senderName) override;
   void deviceEvent(int messageId, std::int64_t wParam, std::int64_t lParam) override;
+  void keyboardStatusByte(int value) override;
+  void mouseStatusByte(int value) override;
+  void keyboardLightingChanged() override;
+  void keyboardDeviceProfile(int profile) override;
+  void mouseButtonShown(int button, bool pressed) override;
+  void deviceResponse(int kind, const device::Report& reply) override;
+  void saveKeyboardProfile() override;
+  void showDpiPopup(std::int64_t level) override;
+  bool startKeyboardApply(std::int64_t wParam, std::int64_t lParam) override;
+  bool startMouseApply(std::int64_t wParam, std::int64_t lParam) override;
+  int mouseProfile() const override;
   void showMessage(const std::string& text) override;
   void closeMessagePopup() override;
   void closeOpenPopup() override;
   void showCloseDialog(int option, int remind) override;
   void showOverlay(bool shown) override;
-  void applyProgress(std::int64_t flag, std::int64_t value) override;
+  void applyProgress(const WindowMessage& message) override;
   void showTrayMenu() override;
   void restoreWindow() override;
   void showWindow() override;
@@ -128,7 +145,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void initialise();
   void startWatchers();
   void deviceChanged(shell::DeviceChange change, const std::string& path);
-  PlaceholderPage* page(shell::Page page) const;
+  DevicePage* page(shell::Page page) const;
+  void makePages();
+  // Tells the page something the window's logic meant for it.
+  void tellPage(DevicePage* target, const QString& type, std::int64_t wParam = 0, std::int64_t lParam = 0);
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
@@ -140,7 +160,9 @@ class CQelMainWnd : public Window, public shell::ShellView {
   LayoutLoader loader_;
   std::unique_ptr<shell::MainWindowCore> core_;
   HomePage home_;
-  std::unique_ptr<PlaceholderPage> keyboardPage_, mousePage_, macroPage_;
+  std::unique_ptr<macro::MacroStore> macros_;
+  DevicePageServices services_;
+  std::unique_ptr<DevicePage> keyboardPage_, mousePage_, macroPage_;
   shell::Page currentPage_ = shell::Page::Keyboard;
   bool initialised_ = false;  // "windowinit" has run
   bool painted_ = false;      // the window has been painted once

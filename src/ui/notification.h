@@ -5,6 +5,7 @@
 #include <QLatin1String>
 #include <QPointer>
 #include <QString>
+#include <any>
 #include <cstdint>
 
 class QObject;
@@ -19,6 +20,7 @@ struct Notification {
   std::int64_t lParam = 0;
   QPointer<QObject> sender;             // the control or menu action; null for made-up notifications
   QTreeWidgetItem* treeItem = nullptr;  // tree notifications: the item, valid only during the call
+  std::any payload;                     // a record some page notifications carry (a device reply)
 };
 
 // Kinds of notification and their numbers. For tree items "row" means: wParam the

@@ -6,20 +6,32 @@
 
 namespace qel::ui {
 
-PlaceholderPage::PlaceholderPage(Window& window, QWidget& container, QString layoutName)
-    : window_(window), container_(container), layoutName_(std::move(layoutName)) {}
+PlaceholderPage::PlaceholderPage(Window& window, QString layoutName)
+    : window_(window), layoutName_(std::move(layoutName)) {}
+
+void PlaceholderPage::attach(QWidget& container) {
+  container_ = &container;
+  root_ = nullptr;
+}
 
 bool PlaceholderPage::load(const LayoutLoader& loader, QString* error) {
-  root_ = window_.loadInto(container_, loader, layoutName_, error);
-  if (root_) setDevice(deviceName_, deviceFolder_);
+  if (!container_) {
+    if (error) *error = layoutName_ + QStringLiteral(": the page has no container");
+    return false;
+  }
+  root_ = window_.loadInto(*container_, loader, layoutName_, error);
+  showDevice();
   return root_ != nullptr;
 }
 
-void PlaceholderPage::setDevice(const QString& name, const std::filesystem::path& deviceFolder) {
-  deviceName_ = name;
-  deviceFolder_ = deviceFolder;
+void PlaceholderPage::setDevice(const PageDevice& device) {
+  device_ = device;
+  showDevice();
+}
+
+void PlaceholderPage::showDevice() {
   if (!root_) return;
-  if (auto* label = root_->findChild<QLabel*>(QStringLiteral("placeholder_device"))) label->setText(name);
+  if (auto* label = root_->findChild<QLabel*>(QStringLiteral("placeholder_device"))) label->setText(device_.name);
 }
 
 void PlaceholderPage::notify(const Notification& notification) {
@@ -27,7 +39,8 @@ void PlaceholderPage::notify(const Notification& notification) {
   ++deviceConfigs_;
   if (!root_) return;
   if (auto* label = root_->findChild<QLabel*>(QStringLiteral("placeholder_status"))) {
-    label->setText(QStringLiteral("Configuration loaded from %1").arg(QString::fromStdString(deviceFolder_.string())));
+    label->setText(
+        QStringLiteral("Configuration loaded from %1").arg(QString::fromStdString(device_.deviceFolder.string())));
   }
 }
 

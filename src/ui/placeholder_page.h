@@ -1,43 +1,38 @@
 #pragma once
-// A device page that later work fills in: it loads its layout ("KBKey.xml",
-// "mousekey.xml", "tab_mac.xml") into its container, names the device it is for, and
-// answers "WM_DeviceConfig" once the window tells it the configuration is loaded.
+// A page that only loads its layout, names its device and counts "WM_DeviceConfig":
+// what the window's tests put in place of the real pages.
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <filesystem>
 
-#include "ui/notification.h"
-
-class QWidget;
+#include "ui/device_page.h"
 
 namespace qel::ui {
 
-class LayoutLoader;
-class Window;
-
-class PlaceholderPage {
+class PlaceholderPage : public DevicePage {
  public:
-  PlaceholderPage(Window& window, QWidget& container, QString layoutName);
+  PlaceholderPage(Window& window, QString layoutName);
 
-  // Loads the layout (again); false with the error naming the file.
-  bool load(const LayoutLoader& loader, QString* error = nullptr);
-  // The device the page now works on.
-  void setDevice(const QString& name, const std::filesystem::path& deviceFolder);
-  void notify(const Notification& notification);
+  void attach(QWidget& container) override;
+  bool load(const LayoutLoader& loader, QString* error = nullptr) override;
+  bool loaded() const override { return root_ != nullptr; }
+  void setDevice(const PageDevice& device) override;
+  void notify(const Notification& notification) override;
 
-  bool loaded() const { return root_ != nullptr; }
   int deviceConfigCount() const { return deviceConfigs_; }
-  const std::filesystem::path& deviceFolder() const { return deviceFolder_; }
+  const std::filesystem::path& deviceFolder() const { return device_.deviceFolder; }
   const QString& layoutName() const { return layoutName_; }
 
  private:
+  void showDevice();
+
   Window& window_;
-  QWidget& container_;
+  QPointer<QWidget> container_;
   QString layoutName_;
   QPointer<QWidget> root_;
-  QString deviceName_;
-  std::filesystem::path deviceFolder_;
+  PageDevice device_;
   int deviceConfigs_ = 0;
 };
 

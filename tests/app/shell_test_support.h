@@ -251,7 +251,7 @@ class RecordingView final : public ShellView {
   void releaseClosePopup() override { add("releaseClosePopup"); }
   void destroySettingWindow() override { add("destroySetting"); }
   void showOverlay(bool shown) override { add("overlay", shown); }
-  void applyProgress(std::int64_t w, std::int64_t l) override { add("progress", w, l); }
+  void applyProgress(const WindowMessage& m) override { add("progress", m.wParam, m.lParam); }
   void showTrayMenu() override { add("trayMenu"); }
   void startUpdate(bool now) override { add("update", now); }
   void restoreWindow() override { add("restore"); }

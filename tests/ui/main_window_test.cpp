@@ -24,6 +24,7 @@
 #include "platform/single_instance.h"
 #include "sim/memory_backend.h"
 #include "support/temp_dir.h"
+#include "ui/placeholder_page.h"
 #include "ui/qt_message_hub.h"
 
 namespace qel::ui {
@@ -63,8 +64,18 @@ class MainWindowTest : public testing::Test {
     setup.session = session_.get();
     setup.watchBus = false;
     setup.settleDelay = std::chrono::milliseconds(0);
+    // Pages that only count what reaches them.
+    setup.makePage = [](shell::Page which, const DevicePageServices& services) -> std::unique_ptr<DevicePage> {
+      const char* layout = which == shell::Page::Keyboard ? "KBKey.xml"
+                           : which == shell::Page::Mouse  ? "mousekey.xml"
+                                                          : "tab_mac.xml";
+      return std::make_unique<PlaceholderPage>(*services.window, QLatin1String(layout));
+    };
     return setup;
   }
+
+  PlaceholderPage* keyboardPage() const { return dynamic_cast<PlaceholderPage*>(window_->keyboardPage()); }
+  PlaceholderPage* mousePage() const { return dynamic_cast<PlaceholderPage*>(window_->mousePage()); }
 
   // Creates and shows the window; waits for "windowinit" to have run.
   void start() {
@@ -74,8 +85,8 @@ class MainWindowTest : public testing::Test {
     window_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
     // The keyboard page opened at start has heard that its configuration is loaded.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window_->keyboardPage() && window_->keyboardPage()->deviceConfigCount() == 1; }, kDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->keyboardPage() && keyboardPage()->deviceConfigCount() == 1; },
+                                kDeadlineMs));
   }
 
   template <class Control>
@@ -112,8 +123,8 @@ TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
   EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), shell::kKeyboardTimer));
   // The keyboard page was opened for the selected device and told its configuration is loaded.
   ASSERT_NE(window_->keyboardPage(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->keyboardPage()->deviceConfigCount() == 1; }, kDeadlineMs));
-  EXPECT_EQ(window_->keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardPage()->deviceConfigCount() == 1; }, kDeadlineMs));
+  EXPECT_EQ(keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
 }
 
 TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
@@ -125,22 +136,21 @@ TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
   EXPECT_EQ(window_->currentPage(), shell::Page::Mouse);
   ASSERT_NE(window_->mousePage(), nullptr);
   EXPECT_TRUE(window_->mousePage()->loaded());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->mousePage()->deviceConfigCount() == 1; }, kDeadlineMs));
-  EXPECT_EQ(window_->mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mousePage()->deviceConfigCount() == 1; }, kDeadlineMs));
+  EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
 }
 
-TEST_F(MainWindowTest, MessagesForAPageThatIsGoneAreDropped) {
+TEST_F(MainWindowTest, MessagesDuringASkinSwitchReachTheReloadedPage) {
   plugKeyboardAndMouse();
   start();
-  const PlaceholderPage* old = window_->keyboardPage();
-  // A worker's message is on its way while the skin switch replaces every page.
+  // A worker's message is on its way while the skin switch replaces every control.
   ASSERT_TRUE(hub_->post(window_->windowId(), {shell::msg::kDeviceConfig, 1, 1, {}}));
   window_->core().switchSkin();
-  ASSERT_NE(window_->keyboardPage(), old);
+  EXPECT_TRUE(keyboardPage()->loaded());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
   QApplication::processEvents();
-  // Both messages (the stale one and the switch's own) reach the page that now exists.
-  EXPECT_EQ(window_->keyboardPage()->deviceConfigCount(), 2);
+  // Both messages (the stale one and the switch's own) reach the page, after the first opening's.
+  EXPECT_EQ(keyboardPage()->deviceConfigCount(), 3);
   EXPECT_EQ(AppSettings(settingsFile_).resPath(), "res/res_black");
   window_->core().switchSkin();
   EXPECT_EQ(AppSettings(settingsFile_).resPath(), "res/res_default");
