@@ -1,5 +1,6 @@
 #include "ui/main_window_screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -42,14 +43,15 @@ struct Shooter {
     };
     if (name == QLatin1String("main")) return later([this, name] { save(window, name); });
     if (name.startsWith(QLatin1String("page:"))) {
+      // As the navigation opens it: a device page for the device in use.
       const QString page = name.mid(5);
-      const shell::Page which = page == QLatin1String("keyboard") ? shell::Page::Keyboard
-                                : page == QLatin1String("mouse")  ? shell::Page::Mouse
-                                : page == QLatin1String("macro")  ? shell::Page::Macro
-                                                                  : shell::Page::Current;
-      if (which == shell::Page::Mouse && window.mousePage()) window.mousePage()->load(window.loader());
-      if (which == shell::Page::Macro && window.macroPage()) window.macroPage()->load(window.loader());
-      window.selectPage(which);
+      Notification click;
+      click.type = notify::click;
+      click.senderName = page == QLatin1String("keyboard") ? QStringLiteral("btn_kb_main")
+                         : page == QLatin1String("mouse")  ? QStringLiteral("btn_mouse_main")
+                         : page == QLatin1String("macro")  ? QStringLiteral("btn_macro_main")
+                                                           : QStringLiteral("btn_home");
+      window.notify(click);
       return later([this, name] { save(window, name); });
     }
     if (name.startsWith(QLatin1String("layout:"))) {
@@ -75,6 +77,30 @@ struct Shooter {
       menu->setStyleSheet(window.styleSheet());
       menu->adjustSize();
       return later([this, owned, name] { save(*owned, name); });
+    }
+    if (name.startsWith(QLatin1String("click:"))) {
+      // A control of the window in front, clicked: what it opens is saved (or the window).
+      auto* control = window.findChild<QAbstractButton*>(name.mid(6));
+      if (!control) {
+        debugLog(("screenshots: no button " + name.mid(6)).toStdString());
+        ++failures;
+        return step();
+      }
+      const QList<QWidget*> before = QApplication::topLevelWidgets();
+      control->click();
+      return later([this, name, before] {
+        QWidget* opened = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top != &window && top->isVisible() && !before.contains(top)) opened = top;
+        }
+        if (!opened) {
+          for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->isVisible() && top->parentWidget() == &window) opened = top;
+          }
+        }
+        save(opened ? *opened : static_cast<QWidget&>(window), name);
+        if (opened) opened->close();
+      });
     }
     if (name == QLatin1String("close")) {
       window.showCloseDialog(0, 1);

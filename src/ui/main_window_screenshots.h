@@ -6,6 +6,8 @@
 //   "page:<name>"        a page of the main window: home, keyboard, mouse, macro
 //   "layout:<file.xml>"  any window or popup built from its skin layout alone
 //   "menu:<file.xml>"    a menu layout (the notification menu)
+//   "click:<control>"    a button of the window (or of the page in front) clicked; the
+//                        window it opens is saved, or the main window when none opens
 //   "close"              the main window's close question
 
 #include <QString>
