@@ -21,6 +21,7 @@
 #include "app/autostart.h"
 #include "app/device_session.h"
 #include "app/settings.h"
+#include "app/user_data.h"
 #include "device/bridge_plugin.h"
 #include "platform/debug_log.h"
 #include "platform/single_instance.h"
@@ -52,7 +53,8 @@ class FirstPaintExit : public QObject {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const std::filesystem::path programFolder = qel::findProgramFolder();
+  // A system-wide install cannot be written: the program then works on the user's own copy.
+  const std::filesystem::path programFolder = qel::resolveWorkingFolder(qel::findProgramFolder(), "qel-config").folder;
   const std::filesystem::path settingsFile = settingsFileFor(programFolder);
   const qel::AppSettings settings(settingsFile);
   const std::string commandLine = qel::commandLineText(argc, argv);

@@ -29,6 +29,8 @@
 #include "ui/qt_message_hub.h"
 #include "ui/qt_owned.h"
 #include "ui/setting_window.h"
+#include "ui/soft_version_window.h"
+#include "update/update_request.h"
 
 namespace qel::ui {
 namespace {
@@ -84,6 +86,7 @@ CQelMainWnd::~CQelMainWnd() {
     if (each) each->shutdown();
   }
   core_->stopThreads();
+  updater_.reset();  // waits for a check under way (bounded by its time-outs)
 }
 
 bool CQelMainWnd::create(QString* error) {
@@ -255,6 +258,7 @@ void CQelMainWnd::notify(const Notification& n) {
       if (settingsOpener_) return settingsOpener_();
       return openSettings();
     }
+    if (name == QLatin1String("modal_popwnd_btn")) return openVersionWindow();
     if (name == QLatin1String("btn_home")) return selectPage(shell::Page::Current);
     if (name == QLatin1String("btn_macro_main")) {
       if (macroPage_ && !macroPage_->loaded()) {
@@ -540,7 +544,9 @@ void CQelMainWnd::openSettings() {
   settings.programFolder = setup_.programFolder;
   settings.mainWindow = windowId();
   settings.autostart = setup_.autostart;
+  settings.settingsFile = setup_.settingsFile;
   settings.mouseBusy = [this] { return core_->mouseBusy(); };
+  settings.newerVersion = newerVersion_;
   auto* window = qtOwned<SettingWindow>(settings, hub(), this);
   window->setWindowFlag(Qt::Dialog);
   QString error;
@@ -553,6 +559,44 @@ void CQelMainWnd::openSettings() {
   settingWindow_ = window;
   window->show();
   window->move(geometry().center() - window->rect().center());
+}
+
+void CQelMainWnd::openVersionWindow() {
+  if (versionWindow_) {
+    versionWindow_->show();
+    versionWindow_->raise();
+    return;
+  }
+  SoftVersionContext context;
+  context.programFolder = setup_.programFolder;
+  context.settingsFile = setup_.settingsFile;
+  auto* window = qtOwned<SoftVersionWindow>(std::move(context), hub(), this);
+  window->setWindowFlag(Qt::Dialog);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  QString error;
+  if (!window->build(loader_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    window->deleteLater();
+    return;
+  }
+  applyLanguageTexts(*window, texts_);
+  window->setStyleSheet(styleSheet());
+  window->setWindowModality(Qt::WindowModal);
+  versionWindow_ = window;
+  window->show();
+  window->move(geometry().center() - window->rect().center());
+}
+
+// 2037: the check and the hand-over run on the requester's thread; the window stays free.
+void CQelMainWnd::startUpdate(bool now) {
+  if (!updater_) {
+    update::UpdateRequestOptions options;
+    options.folder = setup_.programFolder;
+    updater_ = std::make_unique<update::UpdateRequester>(std::move(options), [this](const auto& result) {
+      if (result.checked) newerVersion_ = result.newVersion;
+    });
+  }
+  if (!updater_->request(now ? update::kUpdateAtOnce : 0)) debugLog("update: a request is still running");
 }
 
 void CQelMainWnd::destroySettingWindow() {

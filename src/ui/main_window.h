@@ -6,6 +6,7 @@
 // and hands it the window's notifications, messages, timers and device changes.
 
 #include <QPointer>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,9 @@ namespace qel {
 class DeviceSession;
 namespace macro {
 class MacroStore;
+}
+namespace update {
+class UpdateRequester;
 }
 namespace hid {
 class BusWatcher;
@@ -122,6 +126,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showOverlay(bool shown) override;
   void applyProgress(const WindowMessage& message) override;
   void showTrayMenu() override;
+  void startUpdate(bool now) override;
   void restoreWindow() override;
   void showWindow() override;
   void hideWindow() override;
@@ -153,6 +158,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
   void openSettings();
+  void openVersionWindow();
   // The current language's texts on every control that names one.
   void retranslate();
 
@@ -173,6 +179,9 @@ class CQelMainWnd : public Window, public shell::ShellView {
   QPointer<QMessageBox> closeBox_;
   QPointer<Window> closeWindow_;    // the close popup, a Qt child
   QPointer<Window> settingWindow_;  // the settings window, a Qt child
+  QPointer<Window> versionWindow_;  // the version window, a Qt child
+  std::unique_ptr<update::UpdateRequester> updater_;
+  std::atomic<bool> newerVersion_{false};  // the last check found a newer version
   LanguageTexts texts_;
   PrivateFonts fonts_;
   std::function<void(int, int)> closePopup_;

@@ -85,6 +85,9 @@ TEST_F(Install, TheInstalledProgramStartsFromAFolderItCannotWrite) {
   for (const auto& entry : fs::directory_iterator(dir / "shots")) pictured |= entry.path().extension() == ".png";
   EXPECT_TRUE(pictured) << dir.read("shots/run.log");
   EXPECT_EQ(dir.read("prefix/lib/qel-config/res/Set.ini"), settingsBefore);
+  // It worked on a copy of its tree in the user's data folder.
+  EXPECT_TRUE(fs::is_regular_file(home / "data/qel-config/res/Set.ini"));
+  EXPECT_TRUE(fs::is_regular_file(home / "data/qel-config/res/res_default/MainWnd.ui"));
 }
 
 }  // namespace

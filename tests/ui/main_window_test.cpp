@@ -258,6 +258,25 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
   EXPECT_EQ(window_->core().remind(), 0);
 }
 
+// The header's version button and the settings button open their windows, once each.
+TEST_F(MainWindowTest, HeaderButtonsOpenTheVersionAndSettingsWindows) {
+  plugKeyboardAndMouse();
+  start();
+  const auto visibleWindows = [](const char* name) {
+    QWidgetList shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QLatin1String(name) && top->isVisible()) shown << top;
+    }
+    return shown;
+  };
+  for (const auto& [button, name] : {std::pair{"modal_popwnd_btn", "SoftVersion"}, {"btn_setting", "setting"}}) {
+    QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(name).size() == 1; }, kDeadlineMs)) << name;
+    for (QWidget* shown : visibleWindows(name)) shown->close();  // it is modal
+  }
+}
+
 TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {
   plugKeyboardAndMouse();
   start();
