@@ -36,16 +36,6 @@ int takeKind(Context& context) {
   return devType;
 }
 
-bool takeFlag(Context& context, const std::string& flag) {
-  for (auto it = context.args.begin(); it != context.args.end(); ++it) {
-    if (*it == flag) {
-      context.args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
 std::size_t selectFirst(DeviceSession& session, int devType) {
   session.loadCatalogue();
   const auto index = session.firstPresent(devType);
@@ -83,7 +73,7 @@ int runDevices(Context& context) {
 
 int runStatus(Context& context) {
   const int devType = takeKind(context);
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   auto session = openSession(context);
   const auto index = selectFirst(session, devType);
   auto& record = session.link().commandRecord(devType);

@@ -17,16 +17,6 @@ using keyboard::ApplyOutcome;
 using keyboard::ApplyResult;
 using keyboard::KeyboardSession;
 
-bool takeFlag(Context& context, const std::string& flag) {
-  for (auto it = context.args.begin(); it != context.args.end(); ++it) {
-    if (*it == flag) {
-      context.args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
 // The first present keyboard, its device folder, the macro store and the page's session.
 struct KeyboardContext {
   explicit KeyboardContext(Context& context)
@@ -98,14 +88,9 @@ int applyAndReport(Context& context, KeyboardContext& keyboard, nlohmann::json o
   return result && result->outcome != ApplyOutcome::DeviceLost ? 0 : 1;
 }
 
-std::string takeFile(Context& context) {
-  if (context.args.size() != 1) throw UsageError{"expected one FILE"};
-  return context.args.front();
-}
-
 int runApply(Context& context) {
   const bool full = takeFlag(context, "--full");
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   KeyboardContext keyboard(context);
   if (full) keyboard.session->requestFullWrite();
   return applyAndReport(context, keyboard);
@@ -136,7 +121,7 @@ int runImport(Context& context) {
 
 int runReset(Context& context) {
   const bool full = takeFlag(context, "--full");
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   KeyboardContext keyboard(context);
   if (full) {
     // The page writes the factory file and stamps 255; the keyboard is rewritten at its next check.
@@ -149,7 +134,7 @@ int runReset(Context& context) {
 }
 
 int runProfiles(Context& context) {
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   KeyboardContext keyboard(context);
   const auto& profiles = keyboard.session->addedProfiles();
   nlohmann::json out = {{"folder", keyboard.folder.string()},
@@ -174,15 +159,12 @@ int runProfiles(Context& context) {
 }
 
 int runKeyboard(Context& context) {
-  if (context.args.empty()) throw UsageError{"keyboard apply|export|import|reset|profiles"};
-  const std::string verb = context.args.front();
-  context.args.erase(context.args.begin());
-  if (verb == "apply") return runApply(context);
-  if (verb == "export") return runExport(context);
-  if (verb == "import") return runImport(context);
-  if (verb == "reset") return runReset(context);
-  if (verb == "profiles") return runProfiles(context);
-  throw UsageError{"unknown keyboard command " + verb};
+  return runVerb(context, "keyboard",
+                 {{"apply", runApply},
+                  {"export", runExport},
+                  {"import", runImport},
+                  {"reset", runReset},
+                  {"profiles", runProfiles}});
 }
 
 Registration keyboardCommand("keyboard",

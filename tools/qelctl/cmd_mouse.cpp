@@ -17,21 +17,6 @@ namespace {
 using mouse::MouseApplyResult;
 using mouse::MouseSession;
 
-bool takeFlag(Context& context, const std::string& flag) {
-  for (auto it = context.args.begin(); it != context.args.end(); ++it) {
-    if (*it == flag) {
-      context.args.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string takeFile(Context& context) {
-  if (context.args.size() != 1) throw UsageError{"expected one FILE"};
-  return context.args.front();
-}
-
 // The first present mouse, its device folder, the macro store and the page's session.
 struct MouseContext {
   explicit MouseContext(Context& context)
@@ -90,7 +75,7 @@ int reportApply(Context& context, MouseContext& mouse, nlohmann::json out = nloh
 
 int runApply(Context& context) {
   const bool force = takeFlag(context, "--full");
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   MouseContext mouse(context);
   mouse.session->flags().force = force;
   if (!mouse.session->requestApply(0, mouse.session->currentProfile(), true)) {
@@ -121,21 +106,15 @@ int runImport(Context& context) {
 }
 
 int runReset(Context& context) {
-  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+  expectNoArguments(context);
   MouseContext mouse(context);
   mouse.session->reset();
   return reportApply(context, mouse, {{"reset", true}});
 }
 
 int runMouse(Context& context) {
-  if (context.args.empty()) throw UsageError{"mouse apply|export|import|reset"};
-  const std::string verb = context.args.front();
-  context.args.erase(context.args.begin());
-  if (verb == "apply") return runApply(context);
-  if (verb == "export") return runExport(context);
-  if (verb == "import") return runImport(context);
-  if (verb == "reset") return runReset(context);
-  throw UsageError{"unknown mouse command " + verb};
+  return runVerb(context, "mouse",
+                 {{"apply", runApply}, {"export", runExport}, {"import", runImport}, {"reset", runReset}});
 }
 
 Registration mouseCommand("mouse",

@@ -18,6 +18,37 @@ Registration::Registration(std::string_view name, std::string_view synopsis, Com
   commandTable().push_back({name, synopsis, std::move(run)});
 }
 
+bool takeFlag(Context& context, std::string_view flag) {
+  for (auto it = context.args.begin(); it != context.args.end(); ++it) {
+    if (*it == flag) {
+      context.args.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string takeFile(Context& context) {
+  if (context.args.size() != 1) throw UsageError{"expected one FILE"};
+  return context.args.front();
+}
+
+void expectNoArguments(const Context& context) {
+  if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
+}
+
+int runVerb(Context& context, std::string_view command, std::initializer_list<Verb> verbs) {
+  std::string names;
+  for (const auto& [name, run] : verbs) names += (names.empty() ? "" : "|") + std::string(name);
+  if (context.args.empty()) throw UsageError{std::string(command) + " " + names};
+  const std::string verb = context.args.front();
+  context.args.erase(context.args.begin());
+  for (const auto& [name, run] : verbs) {
+    if (name == verb) return run(context);
+  }
+  throw UsageError{"unknown " + std::string(command) + " command " + verb};
+}
+
 void printOut(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);

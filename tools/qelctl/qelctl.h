@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "knowledge/catalogue_options.h"
@@ -39,6 +41,16 @@ std::vector<Command>& commandTable();
 struct Registration {
   Registration(std::string_view name, std::string_view synopsis, CommandFunction run);
 };
+
+// Argument helpers of the commands: a flag taken out of the arguments wherever it
+// stands; the one FILE left; nothing left (else a usage error naming the first).
+bool takeFlag(Context& context, std::string_view flag);
+std::string takeFile(Context& context);
+void expectNoArguments(const Context& context);
+
+using Verb = std::pair<std::string_view, int (*)(Context&)>;
+// Runs the verb named by the first argument (the rest stay in the context).
+int runVerb(Context& context, std::string_view command, std::initializer_list<Verb> verbs);
 
 // Prints a JSON text (or plain text) to stdout with a trailing line feed.
 void printOut(std::string_view text);
