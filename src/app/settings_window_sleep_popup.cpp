@@ -2,6 +2,7 @@
 
 #include "app/settings_window_logic.h"
 #include "app/settings_window_values.h"
+#include "platform/debug_log.h"
 
 namespace qel {
 
@@ -12,7 +13,11 @@ int SleepTimePopupLogic::storedTime() const { return clampSleepTime(settings_.sl
 
 int SleepTimePopupLogic::commit(int minutes) {
   const int value = clampSleepTime(minutes);
-  settings_.setSleepTime(value);
+  // The keyboard is told only of a time the settings file holds.
+  if (!settings_.setSleepTime(value)) {
+    debugLog("sleep time: cannot store SleepTime=" + std::to_string(value));
+    return value;
+  }
   if (hub_) hub_->send(mainWindow_, {message::kKeyboardSleepTime, value, 0, {}});
   return value;
 }

@@ -14,7 +14,8 @@ class SleepTimePopupLogic {
 
   // The stored time, clamped, for the slider and the edit when the popup opens.
   int storedTime() const;
-  // Clamps, writes "SleepTime", sends 2069 (time, 0); returns the time to show.
+  // Clamps, writes "SleepTime", sends 2069 (time, 0); returns the time to show. Nothing
+  // is sent when the settings file cannot be written.
   int commit(int minutes);
 
  private:

@@ -167,6 +167,11 @@ TEST(SleepTimePopup, ClampsWritesAndSends2069) {
   EXPECT_EQ(popup.commit(editNumber("9")), 9);
   EXPECT_EQ(settings.sleepTime(), 9);
   EXPECT_EQ(hub.take(), (std::vector<SentMessage>{{2069, 60, 0}, {2069, 9, 0}}));
+
+  // A settings file that cannot be written: the keyboard is not told.
+  SleepTimePopupLogic unwritable(AppSettings(dir.path() / "missing/Set.ini"), &hub, kMain);
+  EXPECT_EQ(unwritable.commit(5), 5);
+  EXPECT_TRUE(hub.take().empty());
 }
 
 }  // namespace
