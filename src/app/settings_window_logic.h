@@ -16,20 +16,6 @@
 
 namespace qel {
 
-namespace message {
-inline constexpr int kUpdateNow = 2037;
-inline constexpr int kChangeLanguage = 2039;
-inline constexpr int kCloseSettings = 2056;
-inline constexpr int kPowerSaving = 2060;
-inline constexpr int kMouseSleepTime = 2061;
-inline constexpr int kStraightLineRipple = 2062;
-inline constexpr int kLiftOff = 2063;
-inline constexpr int kPowerDownTime = 2066;
-inline constexpr int kKeyboardSleepTime = 2069;
-inline constexpr int kCloseChoice = 2073;
-inline constexpr int kCloseConfirmed = 2074;
-}  // namespace message
-
 // The window's state as read from the settings file when it opens.
 struct SettingsWindowState {
   bool autostart = false;

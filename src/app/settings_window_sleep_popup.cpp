@@ -2,6 +2,7 @@
 
 #include "app/settings_window_logic.h"
 #include "app/settings_window_values.h"
+#include "app/shell_messages.h"
 #include "platform/debug_log.h"
 
 namespace qel {
@@ -18,7 +19,7 @@ int SleepTimePopupLogic::commit(int minutes) {
     debugLog("sleep time: cannot store SleepTime=" + std::to_string(value));
     return value;
   }
-  if (hub_) hub_->send(mainWindow_, {message::kKeyboardSleepTime, value, 0, {}});
+  if (hub_) hub_->send(mainWindow_, {shell::msg::kKeyboardSleepTime, value, 0, {}});
   return value;
 }
 
