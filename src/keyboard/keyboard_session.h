@@ -121,6 +121,8 @@ class KeyboardSession {
   void setConnectionState(int state) { connectionState_ = state; }
   // The next run writes the whole current profile whatever the stamps say.
   void requestFullWrite() { requestFullCheck(true); }
+  // The next run compares the stamps (the keyboard may hold something else by now).
+  void requestCheck() { requestFullCheck(false); }
   // The keyboard switched its profile by itself: adopt it at the next full check.
   void requestProfileAdoption();
   void requestFireKeys();

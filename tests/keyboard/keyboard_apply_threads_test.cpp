@@ -169,6 +169,20 @@ TEST(KeyboardApply, SecondApplyWithTheSameStampsWritesNothing) {
   EXPECT_TRUE(result.newStamps.empty());
 }
 
+TEST(KeyboardApply, ACheckReadsTheStampsAndWritesNothingWhenTheyMatch) {
+  Rig rig;
+  rig.apply();
+  const auto packets = rig.keyboard.memory().packetCount();
+  const auto writes = rig.keyboard.writes().size();
+  rig.session->requestCheck();
+  EXPECT_TRUE(rig.session->hasPendingApply());
+  const auto result = rig.apply();
+  EXPECT_EQ(result.outcome, ApplyOutcome::Unchanged);
+  EXPECT_TRUE(result.deviceStamps.has_value());
+  EXPECT_GT(rig.keyboard.memory().packetCount(), packets);
+  EXPECT_EQ(rig.keyboard.writes().size(), writes);
+}
+
 TEST(KeyboardApply, FullWritePacketOrder) {
   Rig rig([](KeyboardFolder& folder) {
     ini::writeString(folder.config("DeviceFeature.ini"), "Config", "WriteTimes", "1");
