@@ -1,0 +1,81 @@
+// Keyboard configuration files: the all-profiles form ("KBConfig.json",
+// "ResetKBconfig.json", "*.KB.Config" of every profile) and the one-profile form
+// ("Profile%d.json", "*.KB.Config" of the current profile). Each input is read the
+// ways the program reads such a file, and what was read is turned into the device
+// image and the lighting panel the page would build from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "fuzz_support.h"
+#include "keyboard/added_profiles.h"
+#include "keyboard/keyboard_config_json.h"
+#include "keyboard/keyboard_exchange.h"
+#include "keyboard/keyboard_image.h"
+#include "keyboard/keyboard_lighting.h"
+#include "keyboard/keyboard_model.h"
+
+namespace {
+
+using namespace qel::keyboard;
+
+const KeyboardModel& shippedModel() {
+  static const KeyboardModel model = loadKeyboardModel(qel::fuzz::copyShipped("res/KeyboardDock/K87"));
+  return model;
+}
+
+void useModel(const KeyboardModel& model) {
+  SingleColourChoice choice;
+  const auto image = buildKeyboardImage(model, choice);
+  buildKeyboardImage(model, choice, &image);
+  for (const auto& profile : model.working) showLighting(profile.lighting, model.description.lightingModes, choice);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qel::fuzz::silenceDebugLog();
+  shippedModel();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto file = qel::fuzz::writeScratch("input.KB.Config", qel::fuzz::asText(data, size));
+  const KeyboardModel& shipped = shippedModel();
+
+  ConfigProblems problems;
+  if (const auto document = loadConfigDocument(file, problems)) {
+    // The working file as the load sequence reads it.
+    auto model = std::make_unique<KeyboardModel>(shipped);
+    ConfigHeader header;
+    readAllProfiles(*document, model->working, header, problems);
+    if (header.version) model->version = *header.version;
+    if (header.currentProfile) model->currentProfile = validProfile(*header.currentProfile);
+    resolvePositions(model->matrix, model->working);
+    useModel(*model);
+    allProfilesDocument(model->working, model->version, model->currentProfile).dump(4);
+
+    // An added profile's file.
+    ProfileSettings one = shipped.working[1];
+    readOneProfile(*document, one, 1, problems);
+    oneProfileDocument(one, 1).dump(4);
+  }
+
+  problems.clear();
+  readProfileFile(file, shipped.working[2], 2, problems);
+
+  problems.clear();
+  if (const auto imported = readImportFile(file, shipped, problems)) {
+    auto model = std::make_unique<KeyboardModel>(shipped);
+    if (imported->singleProfile && !imported->profiles.empty()) {
+      model->current() = imported->profiles.front();
+    } else {
+      for (std::size_t p = 0; p < imported->profiles.size() && p < model->working.size(); ++p) {
+        model->working[p] = imported->profiles[p];
+      }
+    }
+    useModel(*model);
+  }
+  return 0;
+}
