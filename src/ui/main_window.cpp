@@ -365,6 +365,10 @@ void CQelMainWnd::applyLanguage(int index) {
   if (const std::string title = texts_.windowName(); !title.empty()) setWindowTitle(QString::fromStdString(title));
   tray_.setToolTip(windowTitle());
   if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
+  // The other open windows of the program follow too.
+  for (Window* open : {closeWindow_.data(), versionWindow_.data()}) {
+    if (open) applyLanguageTexts(*open, texts_);
+  }
   for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
     if (each) each->retranslate();
   }

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -275,6 +276,38 @@ TEST_F(MainWindowTest, HeaderButtonsOpenTheVersionAndSettingsWindows) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(name).size() == 1; }, kDeadlineMs)) << name;
     for (QWidget* shown : visibleWindows(name)) shown->close();  // it is modal
   }
+}
+
+// 2039 from the settings window: the main window, its pages and the open windows change language.
+TEST_F(MainWindowTest, ALanguageChangeReachesEveryOpenWindow) {
+  plugKeyboardAndMouse();
+  start();
+  QTest::mouseClick(control<QWidget>("btn_setting"), Qt::LeftButton);
+  QWidget* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top->objectName() == QLatin1String("setting") && top->isVisible()) settings = top;
+        }
+        return settings != nullptr;
+      },
+      kDeadlineMs));
+  for (const auto& [code, devices] : {std::pair{"lan_de", "Geräte"}, {"lan_en", "Devices"}}) {
+    ASSERT_TRUE(hub_->post(window_->windowId(),
+                           {shell::msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return control<QAbstractButton>("btn_home")->text() == QString::fromUtf8(devices); }, kDeadlineMs))
+        << code;
+    const auto titles = settings->findChildren<QLabel*>();
+    const bool translated = std::any_of(titles.begin(), titles.end(), [&](const QLabel* label) {
+      return label->property("textId").toString() == QLatin1String("Setting") &&
+             label->text() ==
+                 (std::string(code) == "lan_de" ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
+    });
+    EXPECT_TRUE(translated) << code;
+  }
+  EXPECT_EQ(AppSettings(settingsFile_).language(), 1);
+  settings->close();
 }
 
 TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {
