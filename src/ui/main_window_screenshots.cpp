@@ -102,6 +102,29 @@ struct Shooter {
         if (opened) opened->close();
       });
     }
+    if (name.startsWith(QLatin1String("setting:"))) {
+      // The settings window on one of its tabs.
+      const QString tab = name.mid(8);
+      Notification click;
+      click.type = notify::click;
+      click.senderName = QStringLiteral("btn_setting");
+      window.notify(click);
+      QWidget* settings = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("setting") && top->isVisible()) settings = top;
+      }
+      auto* option = settings ? settings->findChild<QAbstractButton*>(tab) : nullptr;
+      if (!option) {
+        debugLog(("screenshots: no settings tab " + tab).toStdString());
+        ++failures;
+        return step();
+      }
+      option->click();
+      return later([this, name, settings] {
+        save(*settings, name);
+        settings->close();
+      });
+    }
     if (name == QLatin1String("close")) {
       window.showCloseDialog(0, 1);
       return later([this, name] {

@@ -8,6 +8,7 @@
 //   "menu:<file.xml>"    a menu layout (the notification menu)
 //   "click:<control>"    a button of the window (or of the page in front) clicked; the
 //                        window it opens is saved, or the main window when none opens
+//   "setting:<option>"   the settings window on the tab of that option (opt_routine, ...)
 //   "close"              the main window's close question
 
 #include <QString>
