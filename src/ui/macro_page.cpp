@@ -1,6 +1,7 @@
 #include "ui/macro_page.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -111,6 +112,14 @@ bool MacroPage::load(const LayoutLoader& loader, QString* error) {
   if (auto* groups = tree()) {
     groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groups->setHeaderHidden(true);
+    // The highlight covers the name only, not the indentation before it.
+    groups->setSelectionBehavior(QAbstractItemView::SelectItems);
+    groups->setExpandsOnDoubleClick(false);  // a double click renames
+    // The arrows of the groups come from the skin folder, which a style sheet names by its full path.
+    const QString arrows = QDir(skinFolder_).filePath(QStringLiteral("MacroPage/branch_%1.svg"));
+    groups->setStyleSheet(QStringLiteral("QTreeWidget::branch:has-children:closed { image: url(%1); }"
+                                         "QTreeWidget::branch:has-children:open { image: url(%2); }")
+                              .arg(arrows.arg(QStringLiteral("closed")), arrows.arg(QStringLiteral("open"))));
     QObject::connect(groups, &QTreeWidget::itemChanged, groups, [this](QTreeWidgetItem* item, int column) {
       if (updating_ == 0 && column == 0) commitRename(item);
     });
