@@ -1,8 +1,10 @@
 // qel-config: the configuration program's entry. One copy runs per user: a later
 // copy asks the first to show itself and exits with 0.
 //
-// For scripts only (no user setting): QEL_SETTINGS_FILE names a copy of "res/Set.ini"
-// to use instead (the virtual device bus and the window's settings come from it);
+// For scripts only (no user setting): QEL_PROGRAM_FOLDER names a folder holding a copy
+// of "res/" to work on instead of the program's own (so a run from the source tree
+// leaves the checkout as it was); QEL_SETTINGS_FILE names a copy of "res/Set.ini" to
+// use instead (the virtual device bus and the window's settings come from it);
 // QEL_SCREENSHOTS ("name,name,...") with QEL_SCREENSHOT_DIR saves pictures of the
 // windows and quits; QEL_EXIT_AT_FIRST_PAINT quits once the window has been painted
 // (the start-up benchmark).
@@ -31,6 +33,12 @@
 
 namespace {
 
+std::filesystem::path workingFolder() {
+  if (const char* copy = std::getenv("QEL_PROGRAM_FOLDER"); copy && *copy) return copy;
+  // A system-wide install cannot be written: the program then works on the user's own copy.
+  return qel::resolveWorkingFolder(qel::findProgramFolder(), "qel-config").folder;
+}
+
 std::filesystem::path settingsFileFor(const std::filesystem::path& programFolder) {
   if (const char* copy = std::getenv("QEL_SETTINGS_FILE"); copy && *copy) return copy;
   return qel::settingsFilePath(programFolder);
@@ -53,8 +61,7 @@ class FirstPaintExit : public QObject {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  // A system-wide install cannot be written: the program then works on the user's own copy.
-  const std::filesystem::path programFolder = qel::resolveWorkingFolder(qel::findProgramFolder(), "qel-config").folder;
+  const std::filesystem::path programFolder = workingFolder();
   const std::filesystem::path settingsFile = settingsFileFor(programFolder);
   const qel::AppSettings settings(settingsFile);
   const std::string commandLine = qel::commandLineText(argc, argv);
