@@ -123,7 +123,8 @@ void PopMacroSetWindow::showItem(const MacroEvent& event) {
     if (auto* edit = findChild<QLineEdit*>(QLatin1String(name))) edit->setText(QString::number(value));
   };
   setText("edit_Motify_Delay", std::min(event.delay, macro::kMaxEditorDelay));
-  const bool press = event.status == status::kPress;
+  // Events that are no press or release (a DPI step shown as a button) start as a press.
+  const bool press = event.status != status::kRelease;
   if (auto* option = findChild<QAbstractButton*>(press ? QStringLiteral("opt_Modify_Press")
                                                        : QStringLiteral("opt_Modify_Release"))) {
     option->setChecked(true);

@@ -271,5 +271,91 @@ TEST_F(MacroRecordTest, AFullMacroTakesNoMoreEvents) {
   EXPECT_EQ(store().groups()[0].macros[1].data.num, macro::kMaxEvents);
 }
 
+TEST_F(MacroRecordTest, TheItemEditorLimitsWhatIsTyped) {
+  start();
+  clickEvent(0);
+  click("btn_Macro_InsertKey");
+  ASSERT_NE(page_->insertPopup(), nullptr);
+  QTest::mouseClick(page_->insertPopup()->findChild<QAbstractButton*>(QStringLiteral("btn_Insert_OK")), Qt::LeftButton);
+  PopMacroSetWindow* popup = page_->itemPopup();
+  ASSERT_NE(popup, nullptr);
+  struct Case {
+    const char* kind;  // the kind option that shows the field
+    const char* field;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"DelayType", "edit_Motify_Delay", "60000", "50000"}, {"DelayType", "edit_Motify_Delay", "50000", "50000"},
+      {"XYType", "edit_Motify_Xvalue", "70000", "65535"},   {"XYType", "edit_Motify_Yvalue", "65535", "65535"},
+      {"ScrollType", "edit_Scroll_value", "200", "127"},    {"ScrollType", "edit_Scroll_value", "12", "12"},
+      {"ScrollType", "edit_Scroll_value", "x7", "7"},  // digits only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    QTest::mouseClick(popup->findChild<QAbstractButton*>(QLatin1String(c.kind)), Qt::LeftButton);
+    auto* edit = popup->findChild<QLineEdit*>(QLatin1String(c.field));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QLatin1String(c.typed));
+    EXPECT_EQ(edit->text(), QLatin1String(c.shown));
+  }
+  // Enter in the delay keeps the event of the kind shown.
+  auto* delay = popup->findChild<QLineEdit*>(QStringLiteral("edit_Motify_Delay"));
+  delay->setFocus();
+  QTest::keyClick(delay, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(store().groups()[0].macros[0].data.num, 5);
+  const macro::MacroEvent inserted = store().groups()[0].macros[0].data.event(1);
+  EXPECT_EQ(inserted.code, macro::code::kScroll);
+  EXPECT_EQ(inserted.status, macro::status::kScrollUp);
+  EXPECT_EQ(inserted.delay, 50000u);
+  EXPECT_EQ(inserted.extra[0], 7);
+  EXPECT_EQ(eventColumn(1)[1], "ScrollUp  7");
+}
+
+TEST_F(MacroRecordTest, ADpiStepOpensWithoutAKind) {
+  start();
+  macro::MacroRecord& working = store().workingCopy();
+  working.data.setEvent(0, macro::MacroEvent{0, macro::code::kDpi, {1, 0}, 20});
+  working.data.numCpi = 1;
+  ASSERT_TRUE(store().storeWorkingCopy(0, 0));
+  clickNode(0, 1);
+  clickNode(0, 0);
+  EXPECT_EQ(eventColumn(1)[0], "[DPI]:400 ");
+  clickEvent(0);
+  click("btn_Macro_Modify");
+  PopMacroSetWindow* popup = page_->itemPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->kind(), PopMacroSetWindow::Kind::None);
+  EXPECT_FALSE(popup->findChild<QAbstractButton*>(QStringLiteral("btn_Motify_Apply"))->isEnabled());
+  for (const char* option : {"KeyboardValue", "MouseType", "XYType", "ScrollType", "DelayType"}) {
+    EXPECT_FALSE(popup->findChild<QAbstractButton*>(QLatin1String(option))->isChecked()) << option;
+  }
+  // Made a right click instead.
+  QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("MouseType")), Qt::LeftButton);
+  popup->findChild<QComboBox*>(QStringLiteral("btn_Modify_MouseType"))->setCurrentIndex(2);
+  QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("btn_Motify_Apply")), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(store().groups()[0].macros[0].data.event(0), key(macro::code::kMouseRight, true, 20));
+  EXPECT_EQ(store().groups()[0].macros[0].data.numCpi, 0);
+  EXPECT_EQ(eventColumn(1)[0], "Right Click");
+}
+
+TEST_F(MacroRecordTest, ASkinSwitchEndsTheRecordingWithWhatItHas) {
+  startOnNewMacro();
+  startRecording();
+  press(kA);
+  release(kA);
+  window_->core().switchSkin();
+  EXPECT_FALSE(page_->recording());
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+  EXPECT_EQ(stored().num, 2);
+  // The page in the new skin shows the recorded macro.
+  EXPECT_EQ(eventColumn(1), (std::vector<std::string>{"A", "A"}));
+  EXPECT_FALSE(control<QAbstractButton>("btn_Macro_Record")->isChecked());
+}
+
 }  // namespace
 }  // namespace qel::ui::test

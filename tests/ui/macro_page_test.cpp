@@ -272,5 +272,42 @@ TEST_F(MacroPageTest, AnUnreadableMacroFileIsReportedOnce) {
   EXPECT_EQ(readJson(macroFile())["MacroGrpInfo"].size(), 1u);
 }
 
+TEST_F(MacroPageTest, ResetAllAsksAndKeepsABackup) {
+  start();
+  click("opt_Macro_AddMacGroup");
+  ASSERT_EQ(store().groups().size(), 2u);
+  const auto rightClickGroup = [this] {
+    QTest::mouseClick(tree()->viewport(), Qt::RightButton, {},
+                      tree()->visualItemRect(tree()->topLevelItem(0)).center());
+  };
+  dialogs_->answer = false;
+  rightClickGroup();
+  choose(openMenu("menu_Macro_Group"), "group_reset");
+  ASSERT_EQ(dialogs_->messages.size(), 1u);
+  EXPECT_EQ(dialogs_->messages[0].text, text("MacroResetAsk"));
+  EXPECT_EQ(store().groups().size(), 2u);
+
+  dialogs_->answer = true;
+  rightClickGroup();
+  choose(openMenu("menu_Macro_Group"), "group_reset");
+  EXPECT_EQ(store().groups().size(), 1u);
+  EXPECT_EQ(tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(readJson(store().backupFile())["MacroGrpInfo"].size(), 2u);
+  EXPECT_EQ(readJson(macroFile())["MacroGrpInfo"].size(), 1u);
+}
+
+TEST_F(MacroPageTest, AnExportThatCannotBeWrittenIsReported) {
+  start();
+  dialogs_->toSave = QString::fromStdString((program_.path() / "no such folder" / "x.Macro.Config").string());
+  click("opt_Macro_exportMacGroup");
+  ASSERT_EQ(dialogs_->messages.size(), 1u);
+  EXPECT_EQ(dialogs_->messages[0].title, text("Error"));
+  EXPECT_EQ(dialogs_->messages[0].text, text("MacroExportErr"));
+  // A cancelled dialog does nothing.
+  dialogs_->toSave.clear();
+  click("opt_Macro_exportMacGroup");
+  EXPECT_EQ(dialogs_->messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace qel::ui::test
