@@ -22,6 +22,8 @@ namespace qel::ui {
 class ColorPalette;
 
 class CPopColorWnd : public Window {
+  Q_OBJECT
+
  public:
   static constexpr const char* kLayoutName = "PopColor.xml";
   static constexpr const char* kWindowName = "PopColorWnd";
