@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -253,6 +254,39 @@ TEST_F(MousePageTest, DpiLevelStepEnableBoxAndReportRateReachTheMouse) {
   clickAndWrite("opt_MouseUsbRate0");
   EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{8});
   EXPECT_EQ(working()["mouseconfig"]["mouseadv"][0]["rateusbvalue"], 0);
+}
+
+TEST_F(MousePageTest, LightingAndFireIntervalReachTheMouseAndTheFile) {
+  open();
+  click("btn_mouse_light");
+  auto* mode = waitFor<QComboBox>("btn_MouseLed_LedMode");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->count(), 5);
+  EXPECT_EQ(mode->currentText(), "Neon");
+  EXPECT_TRUE(control("HLayout_MouseLed_Direction")->isHidden());
+  // The next effect, Wave (code 0x85), has a direction.
+  int runs = page_->finishedRuns();
+  QTest::keyClick(mode, Qt::Key_Down);
+  waitForRuns(runs + 1);
+  EXPECT_EQ(model().currentLightMode(0), 3);
+  EXPECT_EQ(read(0x09, 0, 0, 0, 1), Bytes{0x85});
+  EXPECT_FALSE(control("HLayout_MouseLed_Direction")->isHidden());
+  clickAndWrite("opt_MouseLed_TwowayVal");
+  runs = page_->finishedRuns();
+  QTest::keyClick(waitFor<QSlider>("slider_MouseLed_SpeedVal"), Qt::Key_Right);
+  waitForRuns(runs + 1);
+  const Json wave = working()["mouseconfig"]["mouseled"][0][3];
+  EXPECT_EQ(wave["curselmode"], 3);
+  EXPECT_EQ(wave["directionsel"], 2);
+  EXPECT_EQ(wave["frequencyvalue"], model().lighting[0][3].speed);
+  EXPECT_EQ(textOf("lab_MouseLed_SpeedValue"), std::to_string(model().lighting[0][3].speed));
+
+  click("btn_mouse_adv");
+  runs = page_->finishedRuns();
+  QTest::keyClick(waitFor<QSlider>("btn_MouseAdv_FireCtrl"), Qt::Key_Right);
+  waitForRuns(runs + 1);
+  EXPECT_EQ(working()["mouseconfig"]["mouseadv"][0]["firevalue"], 21);
+  EXPECT_EQ(textOf("lab_MouseAdv_FireValue"), "21");
 }
 
 TEST_F(MousePageTest, ColoursComeBackFromTheColourPopup) {
