@@ -88,8 +88,11 @@ MacroPage::~MacroPage() {
 // ---- The page ----
 
 void MacroPage::attach(QWidget& container) {
-  // The controls are about to go (a skin switch): a recording ends with what it has.
+  // The controls are about to go (a skin switch): a recording ends with what it has,
+  // and the popups close unanswered.
   if (recording()) stopRecording(false);
+  if (insertPopup_) insertPopup_->close();
+  if (itemPopup_) itemPopup_->close();
   container_ = &container;
   root_ = nullptr;
   loader_ = nullptr;
@@ -125,6 +128,7 @@ bool MacroPage::load(const LayoutLoader& loader, QString* error) {
     });
   }
   setupEventList();
+  showToolTips();
   if (auto* count = root_->findChild<QLineEdit*>(QStringLiteral("Edit_Macro_Time"))) {
     count->setValidator(qtOwned<QRegularExpressionValidator>(QRegularExpression(QStringLiteral("[0-9]{0,5}")), count));
   }
@@ -222,8 +226,22 @@ void MacroPage::retranslate() {
   setNewNames();
   if (!root_) return;
   setupEventList();
+  showToolTips();
   showSelection();
   showRecordButton();
+}
+
+void MacroPage::showToolTips() {
+  // The group tools show icons only: their names are their tool tips.
+  static constexpr std::pair<const char*, const char*> kTips[] = {
+      {"opt_Macro_AddMacGroup", "New Group"},
+      {"opt_Macro_AddNewMac", "New Macro"},
+      {"opt_Macro_importMacGroup", "MacroImportGroup"},
+      {"opt_Macro_exportMacGroup", "MacroExportGroup"},
+  };
+  for (const auto& [name, id] : kTips) {
+    if (auto* control = root_->findChild<QWidget*>(QLatin1String(name))) control->setToolTip(text(id));
+  }
 }
 
 void MacroPage::setNewNames() {

@@ -87,6 +87,7 @@ class MacroPage : public DevicePage {
   QIcon icon(const QString& name);
   void showFileNotice();
   void setNewNames();
+  void showToolTips();
   // Stops a recording before any other command; false when nothing may follow.
   void endRecordingFor(const Notification& notification);
 

@@ -166,7 +166,7 @@ void PopMacroSetWindow::selectKind(Kind kind) {
     stack->setCurrentIndex(pageOf(kind));
   }
   if (auto* action = findChild<QWidget*>(QStringLiteral("row_Modify_Action"))) {
-    action->setEnabled(kind == Kind::Keyboard || kind == Kind::Mouse);
+    action->setVisible(kind == Kind::Keyboard || kind == Kind::Mouse);
   }
   --updating_;
   if (kind != Kind::Keyboard) setCapturing(false);
