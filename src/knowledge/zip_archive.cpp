@@ -71,6 +71,14 @@ std::optional<std::string> ZipArchive::read(std::size_t index, std::size_t maxBy
          label + ": " + std::to_string(stat.size) + " bytes, more than " + std::to_string(maxBytes));
     return std::nullopt;
   }
+  // libzip leaks what it set up for an entry whose encryption it cannot undo, so
+  // such an entry is refused before it is opened.
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+      !zip_encryption_method_supported(stat.encryption_method, 0)) {
+    fail(failure, ZIP_ER_ENCRNOTSUPP,
+         label + ": encryption method " + std::to_string(stat.encryption_method) + " is not supported");
+    return std::nullopt;
+  }
   std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive, index, 0));
   if (!file) {
     failFrom(failure, zip_get_error(archive), label);
