@@ -156,6 +156,13 @@ bool DeviceMemory::unplugRequested() const {
   return unplugRequested_;
 }
 
+std::chrono::milliseconds DeviceMemory::takeReplyDelay() {
+  std::lock_guard lock(mutex_);
+  if (faults_.slowReplies == 0 || faults_.replyDelayMs <= 0) return std::chrono::milliseconds(0);
+  if (faults_.slowReplies > 0) --faults_.slowReplies;
+  return std::chrono::milliseconds(faults_.replyDelayMs);
+}
+
 std::size_t DeviceMemory::packetCount() const {
   std::lock_guard lock(mutex_);
   return packetLog_.size();

@@ -9,6 +9,7 @@
 // command 2 / bank 2; stamps and power settings are kept once for the device.
 // So every read of the command table answers with what the program last wrote.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -28,6 +29,10 @@ struct Faults {
   bool zeroLengthForever = false;  // every reply has length 0
   int unplugAfterPackets = -1;     // the device goes away after N more packets (-1 never)
   bool garbageReplies = false;     // replies are random bytes
+  // A slow device: the next slowReplies requests (sets and gets; -1 every one) are
+  // answered only after replyDelayMs. The interface serving the memory waits.
+  int slowReplies = 0;
+  int replyDelayMs = 0;
 };
 
 class DeviceMemory {
@@ -48,6 +53,9 @@ class DeviceMemory {
   void setFaults(const Faults& faults);
   // True once an "unplug after N packets" fault has fired.
   bool unplugRequested() const;
+  // How long the interface waits before it answers the request at hand (counts one
+  // slow reply off); zero when the device is not slow.
+  std::chrono::milliseconds takeReplyDelay();
 
   // Bytes of a region; missing bytes read as 0.
   std::vector<std::uint8_t> read(std::uint8_t command, int profile, std::uint8_t bank, std::uint16_t address,

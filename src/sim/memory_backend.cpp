@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "platform/text.h"
 
@@ -54,6 +55,7 @@ class MemoryHandle final : public hid::Handle {
 
   bool setFeature(std::span<const std::uint8_t> report) override {
     if (!usable()) return false;
+    std::this_thread::sleep_for(plugged_->device.memory->takeReplyDelay());
     const bool accepted = plugged_->device.memory->onSetFeature(report);
     if (plugged_->device.memory->unplugRequested()) unplugNow();
     return accepted;
@@ -61,6 +63,7 @@ class MemoryHandle final : public hid::Handle {
 
   int getFeature(std::span<std::uint8_t> buffer) override {
     if (!usable() || buffer.empty()) return -1;
+    std::this_thread::sleep_for(plugged_->device.memory->takeReplyDelay());
     const auto reply = plugged_->device.memory->onGetFeature(buffer[0], buffer.size());
     if (reply.empty()) return -1;
     std::copy(reply.begin(), reply.end(), buffer.begin());

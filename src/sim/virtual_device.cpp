@@ -124,6 +124,7 @@ void VirtualDevice::checkUnplugFault() {
 }
 
 bool VirtualDevice::onSetFeature(std::span<const std::uint8_t> report) {
+  std::this_thread::sleep_for(memory_->takeReplyDelay());
   logPacket(report);
   const bool accepted = memory_->onSetFeature(report);
   checkUnplugFault();
@@ -131,6 +132,7 @@ bool VirtualDevice::onSetFeature(std::span<const std::uint8_t> report) {
 }
 
 std::vector<std::uint8_t> VirtualDevice::onGetFeature(std::uint8_t reportId, std::uint16_t maxLength) {
+  std::this_thread::sleep_for(memory_->takeReplyDelay());
   return memory_->onGetFeature(reportId, maxLength);
 }
 
@@ -228,6 +230,13 @@ std::string VirtualDevice::command(const std::string& line) {
   }
   if (verb == "garbage") {
     onOff(faults.garbageReplies);
+    memory_->setFaults(faults);
+    return "ok";
+  }
+  if (verb == "slow") {
+    faults.slowReplies = -1;
+    in >> faults.replyDelayMs >> faults.slowReplies;
+    if (faults.replyDelayMs < 0) return "error: slow MS [COUNT]";
     memory_->setFaults(faults);
     return "ok";
   }

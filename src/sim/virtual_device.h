@@ -54,7 +54,9 @@ class VirtualDevice {
   // Runs one control command; returns the answer line ("ok", "error: ...", or JSON).
   //   dump | status S [BATTERY [THIRD]] | battery N | button N down|up | knob up|down STEPS
   //   profile N | lighting-changed | drop N | zero-length on|off | garbage on|off
-  //   unplug-after N | unplug | plug | ble-event CODE TEXT
+  //   slow MS [COUNT] | unplug-after N | unplug | plug | ble-event CODE TEXT
+  // The fault commands (drop, zero-length, garbage, slow, unplug-after) each replace
+  // the faults in force: "drop 0" ends them all.
   std::string command(const std::string& line);
 
   DeviceMemory& memory() { return *memory_; }

@@ -2,7 +2,7 @@
 //
 //   qel-vdev --bus DIR --kind keyboard|mouse [--vid N --pid N --product TEXT]
 //            [--receiver] [--bluetooth] [--instance NAME] [--log FILE] [--dump FILE]
-//            [--drop-replies N] [--zero-length] [--unplug-after N] [--garbage]
+//            [--drop-replies N] [--zero-length] [--unplug-after N] [--garbage] [--slow MS]
 //
 // Control commands are read line by line from standard input (see VirtualDevice);
 // each answer is one line on standard output. It runs until SIGINT or SIGTERM (or
@@ -29,7 +29,7 @@ namespace {
                "qel-vdev: %s\n"
                "usage: qel-vdev --bus DIR --kind keyboard|mouse [--vid N] [--pid N] [--product TEXT]\n"
                "                [--receiver] [--bluetooth] [--instance NAME] [--log FILE] [--dump FILE]\n"
-               "                [--drop-replies N] [--zero-length] [--unplug-after N] [--garbage]\n",
+               "                [--drop-replies N] [--zero-length] [--unplug-after N] [--garbage] [--slow MS]\n",
                problem);
   std::exit(2);
 }
@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
       options.faults.unplugAfterPackets = std::atoi(value());
     else if (arg == "--garbage")
       options.faults.garbageReplies = true;
-    else
+    else if (arg == "--slow") {
+      options.faults.replyDelayMs = std::atoi(value());
+      options.faults.slowReplies = -1;
+    } else
       usage(("unknown argument " + arg).c_str());
   }
   if (options.busFolder.empty()) usage("--bus is required");
