@@ -59,14 +59,6 @@ bool MousePage::load(const LayoutLoader& loader, QString* error) {
   loader_ = &loader;
   root_ = services_.window->loadInto(*container_, loader, QString::fromLatin1(kLayoutName), error);
   if (!root_) return false;
-  // The extra menu is the page's own: its choices come straight here, not through the window.
-  menu_ = qtOwned<QMenu>(root_.data());
-  menu_->setObjectName(QStringLiteral("menu_MouseMore"));
-  for (const char* name : {"Import", "Export", "Reset"}) {
-    QAction* action = menu_->addAction(QString::fromLatin1(name));
-    action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, menu_, [this, name] { menuCommand(QString::fromLatin1(name)); });
-  }
   // The skin's own pictures (style sheets take them by full path).
   const QString arrow = QDir(loader.skinFolder()).filePath(QStringLiteral("MousePage/arrow_down.svg"));
   root_->setStyleSheet(
@@ -261,11 +253,6 @@ int MousePage::currentProfile() const { return session_ ? session_->currentProfi
 
 void MousePage::retranslate() {
   if (!root_) return;
-  if (menu_) {
-    for (QAction* action : menu_->actions()) {
-      action->setText(text(action->objectName().toStdString(), action->objectName().toStdString()));
-    }
-  }
   showAll();
 }
 
@@ -276,6 +263,23 @@ void MousePage::shutdown() {
 }
 
 // ---- The extra menu ----
+
+void MousePage::openMenu(QWidget& button) {
+  // The menu is the page's own: its choices come straight here, not through the window.
+  auto* menu = qtOwned<QMenu>(root_.data());
+  menu->setObjectName(QStringLiteral("menu_MouseMore"));
+  for (const char* name : {"Import", "Export", "Reset"}) {
+    QAction* action = menu->addAction(text(name, name));
+    action->setObjectName(QString::fromLatin1(name));
+    // Import and reset start a write of their own: not while one runs.
+    action->setEnabled(std::string_view(name) == "Export" || !busy());
+    QObject::connect(action, &QAction::triggered, menu, [this, name] { menuCommand(QString::fromLatin1(name)); });
+  }
+  // Deleted once back in the event loop, after the chosen action has been told.
+  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  menu_ = menu;
+  menu->popup(button.mapToGlobal(QPoint(button.width() - menu->sizeHint().width(), button.height() + 4)));
+}
 
 QString MousePage::chooseFile(bool save) {
   if (chooseFile_) return chooseFile_(save);
@@ -294,8 +298,8 @@ QString MousePage::chooseFile(bool save) {
 }
 
 void MousePage::menuCommand(const QString& name) {
-  if (!session_ || busy()) return;
   const bool exporting = name == QLatin1String("Export");
+  if (!session_ || (busy() && !exporting)) return;
   mouse::ExchangeResult result;
   if (name == QLatin1String("Reset")) {
     result = session_->reset();

@@ -53,6 +53,7 @@ class MousePage : public DevicePage {
   // A write runs (requests are dropped meanwhile).
   bool busy() const { return session_ && session_->running(); }
   QWidget* root() const { return root_; }
+  // The extra menu "btn_MouseMenu" opened last (null once it has closed).
   QMenu* extraMenu() const { return menu_; }
   // How many of the page's runs have ended (each is taken into the model).
   int finishedRuns() const { return finishedRuns_; }
@@ -71,6 +72,7 @@ class MousePage : public DevicePage {
   void postApply(int kind, bool full);
   void switchProfile(int profile);
   bool takeSettingsChanges(int& kind);
+  void openMenu(QWidget& button);
   void menuCommand(const QString& name);
   void showMessage(const std::string& textId);
   void showBusy(bool shown);

@@ -43,9 +43,7 @@ bool MousePage::handleClick(const QString& name) {
     return true;
   }
   if (name == QLatin1String("btn_MouseMenu")) {
-    auto* button = find(name);
-    if (menu_ && button)
-      menu_->popup(button->mapToGlobal(QPoint(button->width() - menu_->sizeHint().width(), button->height() + 4)));
+    if (auto* button = find(name); button && session_) openMenu(*button);
     return true;
   }
   if (!session_) return false;

@@ -134,6 +134,16 @@ class MousePageTest : public testing::Test {
     waitForRuns(before + 1);
   }
 
+  // Opens the extra menu as the user does and chooses the command.
+  void menuCommand(const char* name) {
+    click("btn_MouseMenu");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_->extraMenu() && page_->extraMenu()->isVisible(); }, kDeadlineMs));
+    auto* action = page_->extraMenu()->findChild<QAction*>(QLatin1String(name));
+    ASSERT_NE(action, nullptr) << name;
+    page_->extraMenu()->close();
+    action->trigger();
+  }
+
   Bytes read(std::uint8_t command, int profile, std::uint8_t bank, std::uint16_t address, std::size_t length) const {
     return mouse_->read(command, profile, bank, address, length);
   }
@@ -328,7 +338,7 @@ TEST_F(MousePageTest, ImportRefusesAForeignOrBrokenFileAndKeepsTheWorkingFile) {
     SCOPED_TRACE(file);
     chosenFile_ = QString::fromStdString((dir_ / file).string());
     const int runs = page_->finishedRuns();
-    page_->extraMenu()->findChild<QAction*>(QStringLiteral("Import"))->trigger();
+    menuCommand("Import");
     auto* message = waitFor<QMessageBox>("MouseMessage");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text().toStdString(), LanguageTexts::load(dir_.path(), 1).text("ImportErr"));
@@ -340,7 +350,7 @@ TEST_F(MousePageTest, ImportRefusesAForeignOrBrokenFileAndKeepsTheWorkingFile) {
   }
   // A cancelled dialog does nothing at all.
   chosenFile_.clear();
-  page_->extraMenu()->findChild<QAction*>(QStringLiteral("Import"))->trigger();
+  menuCommand("Import");
   EXPECT_EQ(chooserAsked_, (std::vector<bool>{false, false, false}));
   EXPECT_FALSE(page_->busy());
 }
@@ -348,7 +358,7 @@ TEST_F(MousePageTest, ImportRefusesAForeignOrBrokenFileAndKeepsTheWorkingFile) {
 TEST_F(MousePageTest, ExportThenImportBringsTheConfigurationBack) {
   open();
   chosenFile_ = QString::fromStdString((dir_ / "saved.Mouse.Config").string());
-  page_->extraMenu()->findChild<QAction*>(QStringLiteral("Export"))->trigger();
+  menuCommand("Export");
   const Json saved = Json::parse(*readFile(dir_ / "saved.Mouse.Config"));
   EXPECT_EQ(saved["mouseconfig"], working()["mouseconfig"]);
   EXPECT_EQ(saved["MouseName"].size(), std::string("QEL M7 Mouse").size());
@@ -357,7 +367,7 @@ TEST_F(MousePageTest, ExportThenImportBringsTheConfigurationBack) {
   clickAndWrite("opt_MouseUsbRate1");
   EXPECT_EQ(model().profiles[0].reportRate, 1);
   const int runs = page_->finishedRuns();
-  page_->extraMenu()->findChild<QAction*>(QStringLiteral("Import"))->trigger();
+  menuCommand("Import");
   waitForRuns(runs + 1);
   EXPECT_EQ(model().profiles[0].reportRate, 3);
   EXPECT_TRUE(control<QAbstractButton>("opt_MouseUsbRate3")->isChecked());
