@@ -156,6 +156,12 @@ bool DeviceMemory::unplugRequested() const {
   return unplugRequested_;
 }
 
+void DeviceMemory::pluggedAgain() {
+  std::lock_guard lock(mutex_);
+  unplugRequested_ = false;
+  faults_.unplugAfterPackets = -1;
+}
+
 std::chrono::milliseconds DeviceMemory::takeReplyDelay() {
   std::lock_guard lock(mutex_);
   if (faults_.slowReplies == 0 || faults_.replyDelayMs <= 0) return std::chrono::milliseconds(0);

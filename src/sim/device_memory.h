@@ -53,6 +53,9 @@ class DeviceMemory {
   void setFaults(const Faults& faults);
   // True once an "unplug after N packets" fault has fired.
   bool unplugRequested() const;
+  // The device is plugged in again after that unplug: it takes packets again, with
+  // its memory as it was, and the fault is spent.
+  void pluggedAgain();
   // How long the interface waits before it answers the request at hand (counts one
   // slow reply off); zero when the device is not slow.
   std::chrono::milliseconds takeReplyDelay();

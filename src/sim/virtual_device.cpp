@@ -45,8 +45,16 @@ VirtualDevice::~VirtualDevice() {
 }
 
 bool VirtualDevice::plug(std::string* error) {
+  // An unplug that a fault asked for ends before the device comes back.
+  std::thread unplugger;
+  {
+    std::lock_guard lock(mutex_);
+    unplugger = std::move(unplugThread_);
+  }
+  if (unplugger.joinable()) unplugger.join();
   std::lock_guard lock(mutex_);
   if (plugged_) return true;
+  if (memory_->unplugRequested()) memory_->pluggedAgain();
   BusInterfaceAttributes attributes;
   attributes.vendorId = identity_.vendorId;
   attributes.productId = identity_.productId;

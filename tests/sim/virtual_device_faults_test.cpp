@@ -1,6 +1,7 @@
-// The slow-device fault: replies that come late, as a device busy with something
-// else or a failing radio link answers. Short delays are waited for; a reply later
-// than the program's bus deadline fails the call and closes that connection only.
+// Faults of the virtual device on the bus. Slow replies, as a device busy with
+// something else or a failing radio link gives them: short delays are waited for; a
+// reply later than the program's bus deadline fails the call and closes that
+// connection only. An unplug in the middle of a write, and the replug after it.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(SlowDevice, ControlCommand) {
   EXPECT_EQ(device.command("slow -5"), "error: slow MS [COUNT]");
 }
 
-class SlowBusDevice : public ::testing::Test {
+class FaultyBusDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(device_.plug());
@@ -69,7 +70,7 @@ class SlowBusDevice : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(SlowBusDevice, RepliesWithinTheDeadlineArriveLate) {
+TEST_F(FaultyBusDevice, RepliesWithinTheDeadlineArriveLate) {
   auto handle = backend_.open(path_, hid::Access::Write);
   ASSERT_TRUE(handle);
   ASSERT_EQ(device_.command("slow 150 2"), "ok");
@@ -78,7 +79,7 @@ TEST_F(SlowBusDevice, RepliesWithinTheDeadlineArriveLate) {
   EXPECT_TRUE(readStatus(*handle));
 }
 
-TEST_F(SlowBusDevice, AReplyPastTheDeadlineFailsAndClosesThatConnectionOnly) {
+TEST_F(FaultyBusDevice, AReplyPastTheDeadlineFailsAndClosesThatConnectionOnly) {
   auto handle = backend_.open(path_, hid::Access::Write);
   ASSERT_TRUE(handle);
   ASSERT_EQ(device_.command("slow 1500 1"), "ok");
@@ -90,6 +91,31 @@ TEST_F(SlowBusDevice, AReplyPastTheDeadlineFailsAndClosesThatConnectionOnly) {
   auto again = backend_.open(path_, hid::Access::Write);
   ASSERT_TRUE(again);
   EXPECT_TRUE(readStatus(*again)) << log_.text();
+}
+
+TEST_F(FaultyBusDevice, AnUnplugMidWayKeepsTheMemoryAndTheReplugTakesPacketsAgain) {
+  auto handle = backend_.open(path_, hid::Access::Write);
+  ASSERT_TRUE(handle);
+  ASSERT_EQ(device_.command("unplug-after 2"), "ok");
+  const std::array<std::uint8_t, 41> key{6, 0x00, 0x01, 0x04, 1, 0, 4, 0, 4, 0x02, 0x29};
+  EXPECT_TRUE(handle->setFeature(key));
+  EXPECT_FALSE(readStatus(*handle));  // the request is the second packet; then the device is gone
+  EXPECT_FALSE(handle->setFeature(key));
+
+  ASSERT_EQ(device_.command("plug"), "ok");
+  EXPECT_TRUE(device_.plugged());
+  auto again = backend_.open(path_, hid::Access::Write);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(readStatus(*again));
+  EXPECT_EQ(device_.memory().read(0x04, 0, 0, 4, 2), (std::vector<std::uint8_t>{0x02, 0x29}));
+
+  // The fault is spent, and a new one works the same way.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(again->setFeature(key));
+  ASSERT_EQ(device_.command("unplug-after 1"), "ok");
+  EXPECT_TRUE(again->setFeature(key));
+  EXPECT_FALSE(again->setFeature(key));
+  ASSERT_EQ(device_.command("plug"), "ok");
+  EXPECT_TRUE(device_.plugged());
 }
 
 }  // namespace
