@@ -80,9 +80,10 @@ MacroPage::MacroPage(const DevicePageServices& services, MacroPageOptions option
 
 MacroPage::~MacroPage() {
   capture_.stop();
-  if (menu_) menu_->deleteLater();
-  if (itemPopup_) itemPopup_->deleteLater();
-  if (insertPopup_) insertPopup_->deleteLater();
+  // The popups refer to the page (its key names, its callbacks): they go with it.
+  std::unique_ptr<QObject> popups[] = {std::unique_ptr<QObject>(itemPopup_.data()),
+                                       std::unique_ptr<QObject>(insertPopup_.data()),
+                                       std::unique_ptr<QObject>(menu_.data())};
 }
 
 // ---- The page ----
