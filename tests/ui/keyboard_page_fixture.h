@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <deque>
 #include <filesystem>
@@ -118,6 +120,7 @@ class KeyboardPageTest : public testing::Test {
 
   // Every run asked for has ended and every message has been handled.
   void waitIdle() {
+    QApplication::processEvents();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return !kb().applyBusy() && !kb().hasPendingApply() &&
@@ -145,6 +148,21 @@ class KeyboardPageTest : public testing::Test {
     KeyPopupWindow* popup = page()->keyPopup();
     EXPECT_TRUE(popup && popup->isVisible());
     return popup;
+  }
+
+  // Runs a command of the page's extra menu ("Import", "Export", ...), as the user picks it.
+  void menuCommand(const QString& command) {
+    click(QStringLiteral("btn_KBSet_More"));
+    QMenu* menu = nullptr;
+    for (QMenu* each : window_->findChildren<QMenu*>(QStringLiteral("menu_KBSet_More"))) {
+      if (each->isVisible()) menu = each;
+    }
+    ASSERT_NE(menu, nullptr);
+    auto* action = menu->findChild<QAction*>(command);
+    ASSERT_NE(action, nullptr) << command.toStdString();
+    action->trigger();
+    menu->close();
+    waitIdle();
   }
 
   static void clickIn(QWidget& window, const QString& name) {
