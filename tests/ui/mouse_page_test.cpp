@@ -375,6 +375,26 @@ TEST_F(MousePageTest, ExportThenImportBringsTheConfigurationBack) {
   EXPECT_EQ(mouse_->stamp(0), readStamps(folder())[0]);
 }
 
+TEST_F(MousePageTest, ResetWritesTheFactoryConfiguration) {
+  open();
+  click("btn_mouse_adv");
+  clickAndWrite("opt_MouseUsbRate0");
+  ini::writeString(settingsFile_, "Set", "SleepTime", "3");
+  const auto stampBefore = mouse_->stamp(0);
+  const int runs = page_->finishedRuns();
+  menuCommand("Reset");
+  waitForRuns(runs + 1);
+  const Json factory = Json::parse(*readFile(folder() / "Config/ResetMouseConfig.json"));
+  EXPECT_EQ(working()["mouseconfig"]["mouseadv"][0]["rateusbvalue"],
+            factory["mouseconfig"]["mouseadv"][0]["rateusbvalue"]);
+  EXPECT_TRUE(working()["mouseconfig"]["mousekey"] == factory["mouseconfig"]["mousekey"]);
+  EXPECT_TRUE(control<QAbstractButton>("opt_MouseUsbRate3")->isChecked());
+  EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{1});
+  EXPECT_EQ(ini::readString(settingsFile_, "Set", "SleepTime"), "10");
+  EXPECT_NE(mouse_->stamp(0), stampBefore);
+  EXPECT_EQ(mouse_->stamp(0), readStamps(folder())[0]);
+}
+
 TEST_F(MousePageTest, AnotherProfileIsSelectedOnTheMouseAndWritten) {
   open();
   clickAndWrite("opt_MouseProfile1");
