@@ -69,6 +69,10 @@ MacroPage::MacroPage(const DevicePageServices& services, MacroPageOptions option
       recorder_(keys_, std::move(options.clock)),
       capture_([this](const KeyStroke& stroke) { keyStroke(stroke); }) {
   if (!dialogs_) dialogs_ = makeQtMacroPageDialogs(*services_.window);
+  // Leaving the page (or hiding the window) ends a recording: the keyboard is the user's again.
+  capture_.setOnTargetHidden([this] {
+    if (recording()) stopRecording(false);
+  });
   setNewNames();
   // An unreadable macro file was kept aside at start: said once the window is up.
   if (services_.window->isVisible()) {

@@ -88,7 +88,7 @@ class MacroPage : public DevicePage {
   void showFileNotice();
   void setNewNames();
   void showToolTips();
-  // Stops a recording before any other command; false when nothing may follow.
+  // A command of the page other than the record button ends a recording first.
   void endRecordingFor(const Notification& notification);
 
   // --- macro_page_tree.cpp: groups and macros ---

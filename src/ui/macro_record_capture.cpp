@@ -41,6 +41,9 @@ bool MacroRecordCapture::eventFilter(QObject* watched, QEvent* event) {
       if (stroke && sink_) sink_(*stroke);
       return true;
     }
+    case QEvent::Hide:
+      if (hidden_) hidden_();
+      return false;
     default:
       return false;
   }

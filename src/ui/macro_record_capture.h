@@ -22,6 +22,10 @@ class MacroRecordCapture : public QObject {
   explicit MacroRecordCapture(StrokeSink sink, QObject* parent = nullptr);
   ~MacroRecordCapture() override;
 
+  // Called when the target is hidden while the capture runs (its page was left, its
+  // window closed): the keys would go to a place the user no longer sees.
+  void setOnTargetHidden(std::function<void()> hidden) { hidden_ = std::move(hidden); }
+
   // Grabs the keyboard for target (giving it the focus) until stop(). A capture
   // already running moves to the new target.
   void start(QWidget& target);
@@ -34,6 +38,7 @@ class MacroRecordCapture : public QObject {
 
  private:
   StrokeSink sink_;
+  std::function<void()> hidden_;
   QPointer<QWidget> target_;
 };
 

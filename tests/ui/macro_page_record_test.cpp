@@ -357,5 +357,16 @@ TEST_F(MacroRecordTest, ASkinSwitchEndsTheRecordingWithWhatItHas) {
   EXPECT_FALSE(control<QAbstractButton>("btn_Macro_Record")->isChecked());
 }
 
+TEST_F(MacroRecordTest, LeavingThePageEndsTheRecording) {
+  startOnNewMacro();
+  startRecording();
+  press(kC);
+  release(kC);
+  QTest::mouseClick(control<QAbstractButton>("btn_home"), Qt::LeftButton);
+  EXPECT_FALSE(page_->recording());
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+  EXPECT_EQ(stored().num, 2);
+}
+
 }  // namespace
 }  // namespace qel::ui::test
