@@ -15,8 +15,8 @@ namespace qel {
 
 // The sections whose "id=text" lines are the UI texts, in lookup order: when two of
 // them name the same id, the first one wins.
-inline constexpr std::string_view kTextSections[] = {"OthersUI",      "MacroUI",    "MacroPopUI",
-                                                     "KeyboardPopUI", "KeyboardUI", "Macro"};
+inline constexpr std::string_view kTextSections[] = {"OthersUI",   "MacroUI", "MacroPopUI", "KeyboardPopUI",
+                                                     "KeyboardUI", "Macro",   "MousePage"};
 
 // A "Controls" line: a control name and the number that adjusts it (font index of an
 // option or button; for a label 0 lets it size itself to its text).

@@ -57,7 +57,10 @@ std::vector<DeviceFolder> shippedFolders(const std::string& dock) {
   std::vector<DeviceFolder> folders;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(resDir() / dock, error)) {
-    if (entry.is_directory()) folders.push_back({dock, entry.path().filename().string()});
+    // A device folder has a description; others ("MouseA" holds the colour picker's file) are not devices.
+    if (entry.is_directory() && fs::exists(entry.path() / "Config" / "DeviceFeature.ini")) {
+      folders.push_back({dock, entry.path().filename().string()});
+    }
   }
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return folders;
