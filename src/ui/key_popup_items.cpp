@@ -6,8 +6,11 @@ namespace qel::ui {
 namespace {
 
 bool isMediaCode(KeyCode code) {
-  static constexpr KeyCode kMedia[] = {0xB5, 0xB6, 0xB7, 0xCD, 0xE9, 0xEA, 0x12C, 0x12D, 0x12E, 0x12F, 0x13D, 0x13E};
-  return std::find(std::begin(kMedia), std::end(kMedia), code) != std::end(kMedia) || (code >= 0x183 && code <= 0x22A);
+  // Media, system, screen, and the application and browser functions (their consumer usages).
+  static constexpr KeyCode kMedia[] = {0xB5,  0xB6,  0xB7,  0xCD,  0xE9,  0xEA,  0x12C, 0x12D,
+                                       0x12E, 0x12F, 0x13D, 0x13E, 0x183, 0x18A, 0x192, 0x194,
+                                       0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A};
+  return std::find(std::begin(kMedia), std::end(kMedia), code) != std::end(kMedia);
 }
 
 bool isLightingCode(KeyCode code) {

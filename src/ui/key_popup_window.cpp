@@ -95,6 +95,7 @@ void KeyPopupWindow::fillFunctions(const LanguageTexts& texts, const KeyPopupCon
       layout->addWidget(button, index / kColumns, index % kColumns);
       ++index;
     }
+    for (int column = 0; column < kColumns; ++column) layout->setColumnStretch(column, 1);
     layout->setRowStretch(index / kColumns + 1, 1);
     adopt(*grid);
   }

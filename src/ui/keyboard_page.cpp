@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
+#include <utility>
 
 #include "app/device_session.h"
 #include "app/settings.h"
@@ -78,7 +79,9 @@ void KeyboardPage::setDevice(const PageDevice& device) {
     }
     options.macros = services_.macros;
     options.stampSeed = options_.stampSeed;
-    session_.reset();  // a run of the old keyboard ends first
+    // A run of the old keyboard ends first; its end message then finds the new session.
+    orphanedRun_ = orphanedRun_ || (session_ && session_->applyBusy());
+    session_.reset();
     session_ = std::make_unique<keyboard::KeyboardSession>(std::move(options));
     const auto report = session_->fill();
     for (const auto& problem : report.working) debugLog("keyboard page: working configuration: " + problem);
@@ -167,7 +170,10 @@ bool KeyboardPage::startApply(std::int64_t wParam, std::int64_t /*lParam*/) {
 bool KeyboardPage::applyProgress(const WindowMessage& message) {
   if (!session_ || message.wParam != keyboard::kProgressFinished) return false;
   const auto result = session_->completeApply();
-  if (!result) return false;
+  if (!result) {
+    // The end of a run whose session was replaced by another keyboard's is still this page's.
+    return std::exchange(orphanedRun_, false);
+  }
   // The run may have adopted the keyboard's profile or read its lighting back.
   showAll();
   if (result->userMessage) showMessage(QString::fromStdString(*result->userMessage));

@@ -122,9 +122,10 @@ class KeyboardPage final : public DevicePage {
   QHash<QString, QPointer<QPushButton>> keyButtons_;
   QString selectedKey_;
   QPointer<KeyPopupWindow> keyPopup_;
-  int colourSlot_ = -1;  // the slot the colour picker was opened for
-  int filling_ = 0;      // the page sets its own controls: their notifications are not edits
-  int renaming_ = -1;    // the list row whose name is being edited
+  int colourSlot_ = -1;       // the slot the colour picker was opened for
+  int filling_ = 0;           // the page sets its own controls: their notifications are not edits
+  int renaming_ = -1;         // the list row whose name is being edited
+  bool orphanedRun_ = false;  // a replaced session's run ended without its end message
   // Context of the page's queued calls and menu connections: they end with the page.
   std::unique_ptr<QObject> context_;
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "keyboard_page_fixture.h"
+#include "knowledge/key_translator.h"
 #include "macro/macro_store.h"
 
 namespace qel::ui::test {
@@ -14,6 +15,41 @@ namespace {
 
 // "A" sits at matrix position 6_3: key index 51.
 constexpr int kKeyA = 51;
+
+TEST(KeyPopupItems, EachFunctionOnItsTab) {
+  const auto lists = keyPopupLists(buildKeyFunctionTable(MacVkAndText(KeyboardLayout::named("us"))));
+  const auto tabOf = [&](KeyCode code) -> std::optional<KeyPopupTab> {
+    for (int tab = 0; tab < kKeyPopupFunctionTabs; ++tab) {
+      for (const auto& item : lists[tab]) {
+        if (item.code == code) return static_cast<KeyPopupTab>(tab);
+      }
+    }
+    return std::nullopt;
+  };
+  const struct {
+    KeyCode code;
+    std::optional<KeyPopupTab> tab;
+  } cases[] = {
+      {0x04, KeyPopupTab::Keys},
+      {0xE0, KeyPopupTab::Keys},
+      {0x12F, KeyPopupTab::Media},
+      {0xB5, KeyPopupTab::Media},
+      {0x192, KeyPopupTab::Media},
+      {0x13D, KeyPopupTab::Media},
+      {0x132, KeyPopupTab::Lighting},
+      {0x148, KeyPopupTab::Lighting},
+      {0xF1, KeyPopupTab::Functions},
+      {0x139, KeyPopupTab::Functions},
+      {0x1EB, KeyPopupTab::Functions},
+      {0x130, KeyPopupTab::Functions},
+      {0xFF, std::nullopt},  // the popup's own "disable" button
+  };
+  for (const auto& c : cases) EXPECT_EQ(tabOf(c.code), c.tab) << std::hex << c.code;
+  // Every item name is one a click can be read back from.
+  for (const auto& list : lists) {
+    for (const auto& item : list) EXPECT_EQ(item.itemName.rfind("ItemValue0x", 0), 0u) << item.itemName;
+  }
+}
 
 TEST_F(KeyboardPageTest, EveryKeyOfTheLayoutDescriptionIsAButtonAtItsPlace) {
   start();
