@@ -32,15 +32,18 @@ function(qel_tests dir)
       endif()
     endforeach()
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Tests where threads meet carry the label "threads" (ThreadSanitizer runs them).
-    set(labels ${prefix})
+    # Tests where threads meet carry the label "<dir>_threads" (ThreadSanitizer runs
+    # them: ctest -L matches "threads" and "<dir>" inside it). One label only: the
+    # properties reach the discovered tests as one flat list, so a second label
+    # would turn into a property name of its own.
+    set(label ${prefix})
     if(stem MATCHES "thread")
-      list(APPEND labels threads)
+      set(label ${prefix}_threads)
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      PROPERTIES TIMEOUT 300 LABELS "${labels}"
+      PROPERTIES TIMEOUT 300 LABELS ${label}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endfunction()
