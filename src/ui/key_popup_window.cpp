@@ -89,6 +89,8 @@ void KeyPopupWindow::fillFunctions(const LanguageTexts& texts, const KeyPopupCon
       button->setFocusPolicy(Qt::NoFocus);
       button->setCursor(Qt::PointingHandCursor);
       button->setProperty("keyItem", true);
+      // The skin sets long names in a smaller type.
+      button->setProperty("longLabel", button->text().size() > 11);
       button->setProperty("current", item.code == content.currentCode && content.currentGroupId.empty() &&
                                          content.currentMacroId.empty());
       repolish(*button);

@@ -95,9 +95,11 @@ QString KeyboardPage::functionText(int code, const keyboard::MacroRef& macro) co
 }
 
 QString KeyboardPage::keyTitle(const std::string& record) const {
-  const auto& keys = session_->model().current().keys;
+  const auto& model = session_->model();
+  const auto& keys = model.current().keys;
   const auto it = keys.find(record);
-  if (it != keys.end() && !keyboard::isScrollControl(record)) {
+  // Extension keys (a knob) are named by their control: their codes name functions.
+  if (it != keys.end() && !keyboard::isScrollControl(record) && !model.extKeys.count(record)) {
     const QString name =
         QString::fromStdString(keyDisplayName(functions_, static_cast<KeyCode>(it->second.defaultCode)));
     if (name != QLatin1String(kUnknownKeyName.data())) return name;
