@@ -56,6 +56,16 @@ TEST_F(KeyboardLightingTest, OnlyTheModesOfTheKeyboardAreOffered) {
   EXPECT_EQ(modes()->currentData().toInt(), 2);
 }
 
+TEST_F(KeyboardLightingTest, ModeNamesFollowTheLanguage) {
+  start();
+  window_->applyLanguage(4);  // German
+  EXPECT_EQ(modes()->currentText(), QStringLiteral("Welle"));
+  EXPECT_EQ(modes()->currentData().toInt(), 2);
+  EXPECT_EQ(control<QLabel>(QStringLiteral("lab_KBLed_Bright"))->text(), QStringLiteral("Helligkeit"));
+  window_->applyLanguage(1);
+  EXPECT_EQ(modes()->currentText(), QStringLiteral("Wave"));
+}
+
 TEST_F(KeyboardLightingTest, AChosenModeIsWrittenAndShowsItsOwnControls) {
   start();
   EXPECT_EQ(lighting().mode, 0x83);
