@@ -197,6 +197,14 @@ TEST_F(KeyboardProfilesTest, CancelledDialogsDoNothing) {
   EXPECT_EQ(memory().packetCount(), packets);
 }
 
+TEST_F(KeyboardProfilesTest, AnExportThatCannotBeWrittenSaysSo) {
+  start();
+  answers_ = {dir_.path()};  // a folder, not a file
+  menuCommand(QStringLiteral("Export"));
+  EXPECT_EQ(messages_, (std::vector<QString>{QStringLiteral("ExportErr")}));
+  EXPECT_TRUE(fs::is_directory(dir_.path()));
+}
+
 TEST_F(KeyboardProfilesTest, FullResetRestoresTheFactoryFileWithStamps255) {
   start();
   remapA(QStringLiteral("ItemValue0x05_B"));
