@@ -65,6 +65,14 @@ void KeyboardPage::setDevice(const PageDevice& device) {
   std::filesystem::path folder = device.deviceFolder;
   if (folder.is_relative()) folder = (services_.programFolder / folder).lexically_normal();
   device_ = device;
+  if (device.deviceFolder.empty()) {
+    // No keyboard of the catalogue: nothing to show, and nothing may be written anywhere.
+    if (keyPopup_) keyPopup_->close();
+    orphanedRun_ = orphanedRun_ || (session_ && session_->applyBusy());
+    session_.reset();
+    deviceFolder_.clear();
+    return;
+  }
   // The same keyboard opened again (navigation, a skin switch) keeps its model and runs.
   if (!session_ || folder != deviceFolder_) {
     if (keyPopup_) keyPopup_->close();

@@ -73,10 +73,23 @@ class KeyboardPageTest : public testing::Test {
 
   // Creates and shows the window with the keyboard page in front, after its first run.
   void start() {
+    create(session_.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page() && page()->session() && page()->loaded(); }, kDeadlineMs));
+    // The navigation opens the page (at start the device list is in front).
+    click("btn_kb_main");
+    auto* tabs = window_->findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabs && !tabs->isAnimating() && page()->root()->isVisible(); }, kDeadlineMs));
+    waitIdle();
+    ASSERT_NE(memory_->stamp(0), 0) << "the first run wrote the keyboard";
+  }
+
+  // Creates and shows the window, with devices or without.
+  void create(DeviceSession* devices) {
     MainWindowSetup setup;
     setup.programFolder = program();
     setup.settingsFile = settingsFile();
-    setup.session = session_.get();
+    setup.session = devices;
     setup.watchBus = false;
     setup.settleDelay = std::chrono::milliseconds(0);
     setup.makePage = [this](shell::Page which, const DevicePageServices& services) -> std::unique_ptr<DevicePage> {
@@ -104,14 +117,6 @@ class KeyboardPageTest : public testing::Test {
     QString error;
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page() && page()->session() && page()->loaded(); }, kDeadlineMs));
-    // The navigation opens the page (at start the device list is in front).
-    click("btn_kb_main");
-    auto* tabs = window_->findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tabs && !tabs->isAnimating() && page()->root()->isVisible(); }, kDeadlineMs));
-    waitIdle();
-    ASSERT_NE(memory_->stamp(0), 0) << "the first run wrote the keyboard";
   }
 
   KeyboardPage* page() const { return window_ ? dynamic_cast<KeyboardPage*>(window_->keyboardPage()) : nullptr; }

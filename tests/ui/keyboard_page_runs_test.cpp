@@ -33,6 +33,15 @@ class KeyboardRunsTest : public KeyboardPageTest {
   }
 };
 
+TEST_F(KeyboardRunsTest, WithoutDevicesThePageWritesNothing) {
+  create(nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page() && page()->loaded(); }, kDeadlineMs));
+  QApplication::processEvents();
+  EXPECT_EQ(page()->session(), nullptr);
+  EXPECT_FALSE(fs::exists(program() / "Config"));
+  EXPECT_FALSE(page()->startApply(4, 0));
+}
+
 TEST_F(KeyboardRunsTest, AConnectionStateOfOneWritesEachCommandOnce) {
   start();
   for (const int state : {0, 1}) {
