@@ -156,6 +156,33 @@ TEST_F(KeyboardPageTest, AKeyPlaysAMacroOfTheStore) {
   EXPECT_TRUE(text.contains(QStringLiteral("M:") + QString::fromStdU16String(macro.name))) << text.toStdString();
 }
 
+TEST_F(KeyboardPageTest, AScrollControlOfTheLayoutEditsTheCurrentProfilesEntry) {
+  // A model whose picture has a scroll wheel: the description names its control once.
+  auto layout = readJson(deviceFolder() / "Position" / "KBKey.json");
+  layout["Controlinfo"].push_back(
+      {{"ctrlname", "btn_KB_Scr_Up0"}, {"type", "button"}, {"visible", "true"}, {"pos", {740, 120, 20, 20}}});
+  std::ofstream(deviceFolder() / "Position" / "KBKey.json") << layout.dump(4);
+  start();
+  ASSERT_NE(control<QPushButton>(QStringLiteral("btn_KB_Scr_Up0")), nullptr);
+  KeyPopupWindow* popup = openKey(QStringLiteral("btn_KB_Scr_Up0"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("opt_KeyPop_Func"));
+  clickIn(*popup, QStringLiteral("ItemValue0x130_WheelUp"));
+  waitIdle();
+  EXPECT_EQ(memory().read(0x05, 0, 0, 0, 4), (Bytes{5, 1, 0, 0}));
+  // On onboard profile 1 the same control edits that profile's record.
+  click(QStringLiteral("DefaultProfile1"));
+  waitIdle();
+  EXPECT_EQ(page()->recordName(QStringLiteral("btn_KB_Scr_Up0")), "btn_KB_Scr_Up1");
+  popup = openKey(QStringLiteral("btn_KB_Scr_Up0"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("opt_KeyPop_Func"));
+  clickIn(*popup, QStringLiteral("ItemValue0x131_WheelDn"));
+  waitIdle();
+  EXPECT_EQ(memory().read(0x05, 1, 0, 0, 4), (Bytes{5, 0x81, 0, 0}));
+  EXPECT_EQ(memory().read(0x05, 0, 0, 0, 4), (Bytes{5, 1, 0, 0}));
+}
+
 TEST_F(KeyboardPageTest, ClosingThePopupChangesNothing) {
   start();
   const auto packets = memory().packetCount();
