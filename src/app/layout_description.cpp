@@ -1,5 +1,7 @@
 #include "app/layout_description.h"
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/debug_log.h"
@@ -14,11 +16,34 @@ constexpr std::size_t kMaxLayoutBytes = 4u * 1024u * 1024u;
 // "visible" as text: a text member as it is, any other value as its JSON form.
 std::string asText(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
+// A position or size: a number that fits an int (a fraction is cut, as the library's
+// own conversion does). A number beyond that is refused like a member of a wrong
+// type, since converting it is undefined.
+int dimension(const nlohmann::json& value) {
+  if (value.is_number()) {
+    const double number = value.get<double>();
+    if (!(number > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
+          number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0)) {
+      throw nlohmann::json::out_of_range::create(406, "number " + value.dump() + " is out of range", &value);
+    }
+  }
+  return value.get<int>();
+}
+
+// x + width (or y + height) when the sum fits an int.
+int farEdge(const nlohmann::json& values, int start, int extent) {
+  const std::int64_t edge = std::int64_t{start} + extent;
+  if (edge < std::numeric_limits<int>::min() || edge > std::numeric_limits<int>::max()) {
+    throw nlohmann::json::out_of_range::create(406, "position " + values.dump() + " is out of range", &values);
+  }
+  return static_cast<int>(edge);
+}
+
 ContainerInfo readContainer(const nlohmann::json& object) {
   ContainerInfo info;
   info.containName = object.at("containname").get<std::string>();
-  info.width = object.at("width").get<int>();
-  info.height = object.at("height").get<int>();
+  info.width = dimension(object.at("width"));
+  info.height = dimension(object.at("height"));
   info.bkImage = object.at("bkimage").get<std::string>();
   info.normalImage = object.at("normalimage").get<std::string>();
   info.overImage = object.at("overimage").get<std::string>();
@@ -33,11 +58,11 @@ void CControlAttributes::readName(const nlohmann::json& object) { ctrlName = obj
 void CControlAttributes::readPosition(const nlohmann::json& object) {
   if (!object.contains("pos")) return;
   const auto& values = object.at("pos");
-  const int x = values.at(0).get<int>();
-  const int y = values.at(1).get<int>();
-  const int width = values.at(2).get<int>();
-  const int height = values.at(3).get<int>();
-  rect = {x, y, x + width, y + height};
+  const int x = dimension(values.at(0));
+  const int y = dimension(values.at(1));
+  const int width = dimension(values.at(2));
+  const int height = dimension(values.at(3));
+  rect = {x, y, farEdge(values, x, width), farEdge(values, y, height)};
   pos = values.dump();
 }
 
