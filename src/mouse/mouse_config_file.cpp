@@ -1,5 +1,7 @@
 #include "mouse/mouse_config_file.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/debug_log.h"
@@ -32,16 +34,30 @@ const Json& element(const Json& array, const std::string& where, std::size_t ind
   return array[index];
 }
 
+// A number outside [low, high) has no value the conversion could give (it would be
+// undefined): it is refused like a member of the wrong type.
+double within(const Json& value, const std::string& where, double low, double high) {
+  const double number = value.get<double>();
+  if (!(number >= low && number < high)) throw ReadError(where + ": " + value.dump() + " is out of range");
+  return number;
+}
+
+// A fraction is cut, as the library's own conversion does.
 int integer(const Json& value, const std::string& where) {
   if (!value.is_number()) fail(where, "a number", value);
-  if (value.is_number_float()) return static_cast<int>(value.get<double>());
+  constexpr double kIntLow = std::numeric_limits<int>::min();
+  constexpr double kIntHigh = std::numeric_limits<int>::max() + 1.0;
+  if (value.is_number_float()) return static_cast<int>(within(value, where, kIntLow, kIntHigh));
   return static_cast<int>(value.get<std::int64_t>());
 }
 
 std::uint32_t colourValue(const Json& value, const std::string& where) {
   if (!value.is_number()) fail(where, "a number", value);
   if (value.is_number_unsigned()) return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  if (value.is_number_float()) return static_cast<std::uint32_t>(static_cast<std::int64_t>(value.get<double>()));
+  if (value.is_number_float()) {
+    constexpr double kInt64 = 9223372036854775808.0;  // 2^63
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(within(value, where, -kInt64, kInt64)));
+  }
   return static_cast<std::uint32_t>(value.get<std::int64_t>());
 }
 

@@ -29,11 +29,26 @@ std::optional<VersionInfo> readVersionInfo(const std::filesystem::path& file) {
 
 std::string requestAddress(const VersionInfo& info) { return info.updateUrl + info.productName + "/" + info.version; }
 
+namespace {
+
+// A number of the reply as the library converts it (a fraction is cut); nullopt for
+// one beyond long long, whose conversion would be undefined.
+std::optional<long long> wholeNumber(const nlohmann::json& value) {
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return std::nullopt;
+  }
+  return value.get<long long>();
+}
+
+}  // namespace
+
 bool replyAnnouncesNewVersion(std::string_view body) {
   try {
     const auto reply = nlohmann::json::parse(body);
-    if (reply.at("code").get<long long>() != 200) return false;
-    return reply.at("data").at("total").get<long long>() > 0;
+    if (wholeNumber(reply.at("code")) != 200) return false;
+    const auto total = wholeNumber(reply.at("data").at("total"));
+    return total && *total > 0;
   } catch (const nlohmann::json::exception& e) {
     debugLog(std::string("version check: ") + e.what());
     return false;
