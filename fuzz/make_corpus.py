@@ -148,6 +148,26 @@ def bluetooth_seeds():
     }
 
 
+def virtual_bus_seeds():
+    # A socket name, an attributes object, and frame streams; a stream's first byte
+    # picks the program's HID (odd) or Bluetooth (even) frame types, and each piece
+    # of it starts with its length.
+    def frame(kind, payload):
+        return kind + struct.pack("<H", len(payload)) + payload
+
+    attributes = {"vid": 0x3151, "pid": 0x4015, "product": "QEL K87 Keyboard", "usage_page": 0xFF01, "usage": 1,
+                  "input_report_length": 64, "feature_report_length": 41, "manufacturer": "QEL", "serial": "kb"}
+    hid = frame(b"I", b"{}") + frame(b"S", b"\x01") + frame(b"G", bytes(41)) + frame(b"N", bytes([5, 1, 0, 0]))
+    ble = frame(b"E", struct.pack("<i", 0x500) + b"06 00 01") + frame(b"T", b"\x01\x00")
+    return {
+        "socket_name": b"HID#VID_3151&PID_4015&MI_01&COL_02#keyboard_1.sock",
+        "ble_name": b"BLE#kb.sock",
+        "attributes.json": json.dumps(attributes).encode(),
+        "hid_frames.bin": bytes([1, 40]) + hid,
+        "ble_frames.bin": bytes([0, 40]) + ble,
+    }
+
+
 def main():
     seeds("ini", {
         "Set.ini": (RES / "Set.ini").read_bytes(),
@@ -182,6 +202,7 @@ def main():
         "ExFont.json": (RES / "Language" / "ExFont.json").read_bytes(),
     })
     seeds("device_reply", device_reply_seeds())
+    seeds("virtual_bus", virtual_bus_seeds())
     seeds("bluetooth_event", bluetooth_seeds())
     seeds("version_reply", {
         "newer.json": b'{"code":200,"data":{"total":2}}',
