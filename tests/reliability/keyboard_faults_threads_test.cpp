@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/device_session.h"
 #include "app/settings.h"
 #include "fault_rig.h"
 #include "keyboard/keyboard_session.h"
 #include "knowledge/device_stamps.h"
+#include "macro/macro_data.h"
 #include "macro/macro_store.h"
 
 namespace qel::reliability {
@@ -23,13 +27,30 @@ namespace {
 using keyboard::ApplyOutcome;
 using keyboard::ApplyResult;
 
+// A macro of 60 key events: its image takes four packets, so that an unplug can fall
+// inside the macro transfer.
+macro::MacroRecord longMacro() {
+  macro::MacroRecord record;
+  record.guid = "5A0C9E41-7D2B-4F86-9C13-E8B47A2D6F05";
+  record.name = u"Sixty events";
+  record.data.num = 60;
+  for (std::size_t i = 0; i < record.data.num; ++i) {
+    record.data.setEvent(i, {.status = static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 2),
+                             .code = static_cast<std::uint8_t>(4 + i / 2 % 26),
+                             .delay = 20});
+  }
+  return record;
+}
+
 // What the program runs for a keyboard: the main window's device session and the
-// keyboard page's core, with a macro on a key so that a full write carries a macro
-// image too.
+// keyboard page's core, with a long macro on a key so that a full write carries a
+// macro transfer too.
 class KeyboardProgram {
  public:
   explicit KeyboardProgram(VdevRig& rig) : device_(rig.sessionOptions()), macros_(rig.root()) {
     macros_.Load();
+    macros_.insertMacro(0, 0, longMacro());
+    macros_.SaveFile();
     if (!connect()) return;
     keyboard::KeyboardSessionOptions options;
     options.deviceFolder = folder_;
@@ -100,14 +121,23 @@ TEST(KeyboardFaults, AnUnplugInAnyPhaseOfAFullWriteIsMadeGoodByTheNextApplyAfter
   DebugCapture quiet;
   const CleanWrite& clean = cleanWrite();
   ASSERT_FALSE(clean.phases.empty());
-  bool macroPhase = false;
-  for (const Phase& phase : clean.phases) macroPhase |= phase.name.starts_with("cmd 08");
-  ASSERT_TRUE(macroPhase) << "the full write carries no macro image";
+  const auto isMacroTransfer = [](const Phase& phase) { return phase.name.starts_with("cmd 08"); };
+  const auto transfer = std::find_if(clean.phases.begin(), clean.phases.end(), isMacroTransfer);
+  ASSERT_NE(transfer, clean.phases.end()) << "the full write carries no macro image";
+  EXPECT_EQ(transfer->count, 8u);  // four packets, written twice ("WriteTimes" 2)
 
+  // The device takes the packets up to the middle of each phase, then goes away;
+  // inside the macro transfer after each of its packets.
+  std::vector<std::pair<std::string, std::size_t>> cuts;
   for (const Phase& phase : clean.phases) {
-    // The device takes the packets up to the middle of the phase, then goes away.
-    const std::size_t taken = phase.first + phase.count / 2 + 1;
-    SCOPED_TRACE(phase.name + ", unplugged after packet " + std::to_string(taken));
+    if (isMacroTransfer(phase)) {
+      for (std::size_t i = 0; i < phase.count; ++i) cuts.emplace_back(phase.name, phase.first + i + 1);
+    } else {
+      cuts.emplace_back(phase.name, phase.first + phase.count / 2 + 1);
+    }
+  }
+  for (const auto& [name, taken] : cuts) {
+    SCOPED_TRACE(name + ", unplugged after packet " + std::to_string(taken));
     VdevRig rig("keyboard");
     KeyboardProgram program(rig);
     ASSERT_TRUE(rig.plugged() && program.ready());
