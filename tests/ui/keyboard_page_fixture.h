@@ -23,6 +23,7 @@
 #include "app/shell_messages.h"
 #include "platform/ini_profile.h"
 #include "sim/memory_backend.h"
+#include "support/in_process_session.h"
 #include "support/temp_dir.h"
 #include "ui/animated_tab_layout.h"
 #include "ui/key_popup_window.h"
@@ -50,13 +51,7 @@ class KeyboardPageTest : public testing::Test {
     auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     keyboard.memory->setStatus(1, 0x50);
     memory_ = keyboard.memory;
-    DeviceSessionOptions options;
-    options.programFolder = program();
-    options.busFolder = std::string();
-    options.realDevices = false;
-    options.timing = device::TransportTiming::none();
-    session_ = std::make_unique<DeviceSession>(options);
-    session_->system().addBackend(backend_);
+    session_ = qel::test::inProcessSession(program(), backend_);
   }
 
   void TearDown() override {

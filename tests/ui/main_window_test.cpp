@@ -24,6 +24,7 @@
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "sim/memory_backend.h"
+#include "support/in_process_session.h"
 #include "support/temp_dir.h"
 #include "ui/placeholder_page.h"
 #include "ui/qt_message_hub.h"
@@ -39,13 +40,7 @@ class MainWindowTest : public testing::Test {
     settingsFile_ = dir_.path() / "Set.ini";
     std::filesystem::copy_file(test::sourceDir() / "res" / "Set.ini", settingsFile_);
     backend_ = std::make_shared<sim::MemoryBackend>();
-    DeviceSessionOptions options;
-    options.programFolder = test::sourceDir();
-    options.busFolder = std::string();
-    options.realDevices = false;
-    options.timing = device::TransportTiming::none();
-    session_ = std::make_unique<DeviceSession>(options);
-    session_->system().addBackend(backend_);
+    session_ = test::inProcessSession(test::sourceDir(), backend_);
   }
   void TearDown() override {
     window_.reset();

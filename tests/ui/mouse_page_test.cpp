@@ -25,6 +25,7 @@
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
 #include "sim/memory_backend.h"
+#include "support/in_process_session.h"
 #include "ui/animated_tab_layout.h"
 #include "ui/main_window.h"
 #include "ui/mouse_button_popup.h"
@@ -51,13 +52,7 @@ class MousePageTest : public testing::Test {
     backend_ = std::make_shared<sim::MemoryBackend>();
     backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     mouse_ = backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse").memory;
-    DeviceSessionOptions options;
-    options.programFolder = dir_.path();
-    options.busFolder = std::string();
-    options.realDevices = false;
-    options.timing = device::TransportTiming::none();
-    session_ = std::make_unique<DeviceSession>(options);
-    session_->system().addBackend(backend_);
+    session_ = test::inProcessSession(dir_.path(), backend_);
   }
   void TearDown() override {
     window_.reset();
