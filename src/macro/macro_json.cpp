@@ -21,8 +21,11 @@ std::optional<std::uint64_t> numberBits(const Json& value) {
     case Json::value_t::number_float: {
       const double d = value.get<double>();
       if (!std::isfinite(d)) return 0;
-      const double limit = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-      return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::clamp(d, -limit, limit)));
+      // 2^63 is exact as a double; the largest int64 is not (it rounds up to 2^63).
+      constexpr double kTwoTo63 = 9223372036854775808.0;
+      if (d >= kTwoTo63) return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+      if (d < -kTwoTo63) return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min());
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(d));
     }
     case Json::value_t::boolean:
       return value.get<bool>() ? 1 : 0;
