@@ -52,7 +52,7 @@ std::optional<BusServer::Reply> BusDevice::answer(const bus::Frame& request) {
       return BusServer::Reply{'I', {attributesJson_.begin(), attributesJson_.end()}};
     case 'S': {
       const bool accepted = handlers_.setFeature && !request.payload.empty() && handlers_.setFeature(request.payload);
-      return BusServer::Reply{'S', {static_cast<std::uint8_t>(accepted ? 1 : 0)}};
+      return BusServer::Reply{'S', {static_cast<std::uint8_t>(accepted ? 1 : 0)}, false, handlers_.afterSetFeature};
     }
     case 'G': {
       if (request.payload.size() != 3 || !handlers_.getFeature) return BusServer::Reply{'G', {}};

@@ -37,6 +37,8 @@ struct BusDeviceHandlers {
   std::function<bool(std::span<const std::uint8_t> report)> setFeature;
   // The report (report id first), at most maxLength bytes; empty = the call failed.
   std::function<std::vector<std::uint8_t>(std::uint8_t reportId, std::uint16_t maxLength)> getFeature;
+  // After the reply to a set-feature request has been sent.
+  std::function<void()> afterSetFeature;
 };
 
 class BusDevice {

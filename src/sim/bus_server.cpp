@@ -107,13 +107,16 @@ void BusServer::serve(Connection& connection) {
       reply = handler_(request);
     }
     if (!reply) continue;
-    std::lock_guard write(connection.writeMutex);
-    if (connection.closed || !bus::sendFrame(connection.fd.get(), reply->type, reply->payload)) {
-      debugLog("bus device " + name + ": cannot send reply '" + std::string(1, reply->type) + "'");
-      open = false;
-      continue;
+    {
+      std::lock_guard write(connection.writeMutex);
+      if (connection.closed || !bus::sendFrame(connection.fd.get(), reply->type, reply->payload)) {
+        debugLog("bus device " + name + ": cannot send reply '" + std::string(1, reply->type) + "'");
+        open = false;
+      } else if (reply->subscribe) {
+        connection.subscribed = true;
+      }
     }
-    if (reply->subscribe) connection.subscribed = true;
+    if (reply->afterSend) reply->afterSend();
   }
   {
     std::lock_guard write(connection.writeMutex);

@@ -29,6 +29,8 @@ class BusServer {
     std::vector<std::uint8_t> payload;
     // From now on the connection receives push() frames (sent after this reply).
     bool subscribe = false;
+    // Runs once the reply is on its way (or could not be sent), outside every lock.
+    std::function<void()> afterSend;
   };
   // Called for each request, one call at a time; nullopt leaves it unanswered.
   using RequestHandler = std::function<std::optional<Reply>(const bus::Frame& request)>;

@@ -53,6 +53,7 @@ bool VirtualDevice::plug(std::string* error) {
   }
   if (unplugger.joinable()) unplugger.join();
   std::lock_guard lock(mutex_);
+  faultUnplugStarted_ = false;
   if (plugged_) return true;
   if (memory_->unplugRequested()) memory_->pluggedAgain();
   BusInterfaceAttributes attributes;
@@ -78,7 +79,8 @@ bool VirtualDevice::plug(std::string* error) {
   command_ = std::make_unique<BusDevice>(
       options_.busFolder, commandAttributes,
       BusDeviceHandlers{[this](std::span<const std::uint8_t> report) { return onSetFeature(report); },
-                        [this](std::uint8_t id, std::uint16_t max) { return onGetFeature(id, max); }});
+                        [this](std::uint8_t id, std::uint16_t max) { return onGetFeature(id, max); },
+                        [this] { checkUnplugFault(); }});
 
   if (!input_->start(error) || !command_->start(error)) {
     input_.reset();
@@ -126,17 +128,18 @@ void VirtualDevice::logPacket(std::span<const std::uint8_t> report) {
 
 void VirtualDevice::checkUnplugFault() {
   if (!memory_->unplugRequested()) return;
-  // The handler runs on a connection thread, which stop() waits for: unplug elsewhere.
+  // Runs after the reply to the packet that asked for the unplug, so that packet is still
+  // answered. This is a connection thread, which stop() waits for: unplug elsewhere.
   std::lock_guard lock(mutex_);
-  if (!unplugThread_.joinable()) unplugThread_ = std::thread([this] { unplug(); });
+  if (faultUnplugStarted_) return;
+  faultUnplugStarted_ = true;
+  unplugThread_ = std::thread([this] { unplug(); });
 }
 
 bool VirtualDevice::onSetFeature(std::span<const std::uint8_t> report) {
   std::this_thread::sleep_for(memory_->takeReplyDelay());
   logPacket(report);
-  const bool accepted = memory_->onSetFeature(report);
-  checkUnplugFault();
-  return accepted;
+  return memory_->onSetFeature(report);
 }
 
 std::vector<std::uint8_t> VirtualDevice::onGetFeature(std::uint8_t reportId, std::uint16_t maxLength) {

@@ -82,6 +82,9 @@ class VirtualDevice {
   std::uint8_t battery_ = 0x50;
   std::uint16_t buttons_ = 0;
   std::thread unplugThread_;  // runs an unplug that a fault asked for
+  // Set from the fault's packet until the next plug: packets still in flight on the old
+  // connections must not start a second unplug that would take the replugged device away.
+  bool faultUnplugStarted_ = false;
 };
 
 }  // namespace qel::sim
