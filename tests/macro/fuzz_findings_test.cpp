@@ -30,12 +30,12 @@ TEST(MacroFuzzFindings, FloatCountsAtAndAroundTheInt64Limits) {
     double value;
     std::int32_t expected;
   } cases[] = {
-      {9223372036854775808.0, -1},   // 2^63: just beyond int64
-      {1e300, -1},                   // far beyond
-      {-9223372036854775808.0, 0},   // -2^63 is the smallest int64 itself
-      {-1e300, 0},                   // below it: the smallest int64, whose low bits are 0
-      {4294967297.0, 1},             // within int64: the low bits, as before
-      {3.9, 3},                      // fractions are cut toward zero
+      {9223372036854775808.0, -1},  // 2^63: just beyond int64
+      {1e300, -1},                  // far beyond
+      {-9223372036854775808.0, 0},  // -2^63 is the smallest int64 itself
+      {-1e300, 0},                  // below it: the smallest int64, whose low bits are 0
+      {4294967297.0, 1},            // within int64: the low bits, as before
+      {3.9, 3},                     // fractions are cut toward zero
       {-2.5, -2},
   };
   for (const auto& c : cases) {
