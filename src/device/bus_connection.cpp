@@ -104,6 +104,7 @@ std::optional<std::vector<std::uint8_t>> ClientConnection::request(char type, st
   awaitingReply_ = false;
   if (!answered) {
     const bool timedOut = !closed_;
+    if (timedOut) timedOut_ = true;
     lock.unlock();
     if (timedOut) {
       debugLog("bus: " + label_ + ": no reply to '" + std::string(1, type) + "' within " +
@@ -151,6 +152,11 @@ void ClientConnection::close() {
 bool ClientConnection::isOpen() const {
   std::lock_guard lock(mutex_);
   return !closed_;
+}
+
+bool ClientConnection::timedOut() const {
+  std::lock_guard lock(mutex_);
+  return timedOut_;
 }
 
 }  // namespace qel::bus

@@ -46,6 +46,9 @@ class ClientConnection {
 
   void close();
   bool isOpen() const;
+  // True once a request went unanswered within kReplyTimeout (the connection is then
+  // closed, though the device may well still be there).
+  bool timedOut() const;
   const std::string& label() const { return label_; }
 
  private:
@@ -64,6 +67,7 @@ class ClientConnection {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool closed_ = false;
+  bool timedOut_ = false;
   bool acceptPushes_ = false;
   bool awaitingReply_ = false;  // a request was sent and its reply not yet taken
   std::deque<Frame> replies_;

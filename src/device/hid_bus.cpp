@@ -1,6 +1,7 @@
 #include "device/hid_bus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -74,15 +75,15 @@ std::optional<InterfaceInfo> readAttributes(bus::ClientConnection& connection) {
 
 class BusHandle : public Handle {
  public:
-  BusHandle(InterfaceInfo info, std::unique_ptr<bus::ClientConnection> connection)
-      : info_(std::move(info)), connection_(std::move(connection)) {}
+  BusHandle(InterfaceInfo info, std::filesystem::path socketPath, std::unique_ptr<bus::ClientConnection> connection)
+      : info_(std::move(info)), socketPath_(std::move(socketPath)), connection_(std::move(connection)) {}
   ~BusHandle() override { close(); }
 
   const InterfaceInfo& info() const override { return info_; }
 
   bool setFeature(std::span<const std::uint8_t> report) override {
     if (report.empty() || report.size() > bus::kMaxPayload) return false;
-    const auto reply = connection_->request('S', report);
+    const auto reply = usableConnection()->request('S', report);
     return reply && reply->size() == 1 && (*reply)[0] == 1;
   }
 
@@ -90,10 +91,11 @@ class BusHandle : public Handle {
     if (buffer.empty()) return -1;
     std::vector<std::uint8_t> request{buffer[0]};
     bus::appendLe16(request, static_cast<std::uint16_t>(std::min<std::size_t>(buffer.size(), 0xFFFF)));
-    const auto reply = connection_->request('G', request);
+    const auto connection = usableConnection();
+    const auto reply = connection->request('G', request);
     if (!reply || reply->empty()) return -1;
     if (reply->size() > buffer.size()) {
-      debugLog("hid bus: " + connection_->label() + ": feature report of " + std::to_string(reply->size()) +
+      debugLog("hid bus: " + connection->label() + ": feature report of " + std::to_string(reply->size()) +
                " bytes for a buffer of " + std::to_string(buffer.size()));
       return -1;
     }
@@ -104,28 +106,56 @@ class BusHandle : public Handle {
   int read(std::span<std::uint8_t> buffer) override {
     if (!listen()) return -1;
     std::vector<std::uint8_t> report;
-    if (!connection_->waitPush(report)) return -1;
+    if (!current()->waitPush(report)) return -1;
     const auto count = std::min(report.size(), buffer.size());
     std::copy_n(report.begin(), count, buffer.begin());
     return static_cast<int>(count);
   }
 
-  void close() override { connection_->close(); }
-  bool isOpen() const override { return connection_->isOpen(); }
+  void close() override {
+    std::lock_guard lock(connectionMutex_);
+    closedByOwner_ = true;
+    connection_->close();
+  }
+  bool isOpen() const override { return current()->isOpen(); }
 
   bool listen() {
     std::lock_guard lock(listenMutex_);
     if (listening_) return true;
-    connection_->acceptPushes();
-    listening_ = connection_->request('L', {}).has_value();
+    const auto connection = current();
+    connection->acceptPushes();
+    listening_ = connection->request('L', {}).has_value();
     return listening_;
   }
 
  private:
+  std::shared_ptr<bus::ClientConnection> current() const {
+    std::lock_guard lock(connectionMutex_);
+    return connection_;
+  }
+
+  // A reply later than the deadline closes the connection, since a late reply would
+  // pair with the next request. The device is most likely still there, and a hidraw
+  // handle stays usable after a timeout, so the next feature call connects again.
+  // A connection the device closed (it went away) or the owner closed stays closed,
+  // and so does one that carried input reports: its reader has already ended.
+  std::shared_ptr<bus::ClientConnection> usableConnection() {
+    std::lock_guard lock(connectionMutex_);
+    if (closedByOwner_ || listening_ || connection_->isOpen() || !connection_->timedOut()) return connection_;
+    std::shared_ptr<bus::ClientConnection> fresh = connectDevice(socketPath_);
+    if (!fresh) return connection_;
+    debugLog("hid bus: " + fresh->label() + ": connected again after a missed reply");
+    connection_ = std::move(fresh);
+    return connection_;
+  }
+
   InterfaceInfo info_;
-  std::unique_ptr<bus::ClientConnection> connection_;
+  const std::filesystem::path socketPath_;
+  mutable std::mutex connectionMutex_;
+  std::shared_ptr<bus::ClientConnection> connection_;
+  bool closedByOwner_ = false;
   std::mutex listenMutex_;
-  bool listening_ = false;
+  std::atomic<bool> listening_ = false;
 };
 
 }  // namespace
@@ -259,7 +289,7 @@ std::unique_ptr<Handle> BusBackend::open(const std::string& path, Access access)
   auto info = readAttributes(*connection);
   if (!info) return nullptr;
   info->path = busInterfacePath(socketPath->filename().string());
-  auto handle = std::make_unique<BusHandle>(std::move(*info), std::move(connection));
+  auto handle = std::make_unique<BusHandle>(std::move(*info), *socketPath, std::move(connection));
   if (access == Access::Read && !handle->listen()) return nullptr;
   return handle;
 }

@@ -188,27 +188,29 @@ TEST(KeyboardFaults, RepliesDroppedEmptyOrGarbledStillEndInTheWholeConfiguration
   }
 }
 
-// A keyboard that answers later than the bus allows: the call fails and the program
-// drops that connection; the apply ends, and after a replug the keyboard is whole.
-TEST(KeyboardFaults, AReplyPastTheDeadlineEndsTheApplyAndTheReplugRestores) {
-  DebugCapture quiet;
+// A keyboard that answers its first request later than the bus allows: that call
+// fails (the stamps cannot be read) and the connection closes, but the keyboard is
+// still there, so the next call connects again and the apply writes the whole
+// profile; the apply after it finds the stamp. (Once, a missed reply left the
+// program with a closed connection until the keyboard was replugged.)
+TEST(KeyboardFaults, AReplyPastTheDeadlineCostsOneCallAndTheApplyGoesOn) {
+  DebugCapture log;
   cleanWrite();
   VdevRig rig("keyboard");
   KeyboardProgram program(rig);
   ASSERT_TRUE(rig.plugged() && program.ready());
   ASSERT_EQ(rig.ask("slow 1500 1"), "ok");
-  const auto broken = program.apply();
-  ASSERT_TRUE(broken);
+  const auto first = program.apply();
+  ASSERT_TRUE(first);
   EXPECT_FALSE(program.session().applyBusy());
-  EXPECT_EQ(broken->outcome, ApplyOutcome::DeviceLost);
+  EXPECT_EQ(first->outcome, ApplyOutcome::FullWrite);
+  expectWholeConfiguration(rig, program, first->profile);
+  EXPECT_TRUE(log.contains("connected again after a missed reply")) << log.text();
 
-  ASSERT_TRUE(rig.replug());
-  ASSERT_TRUE(program.connect());
   program.session().requestCheck();
-  const auto restored = program.apply();
-  ASSERT_TRUE(restored);
-  EXPECT_EQ(restored->outcome, ApplyOutcome::FullWrite);
-  expectWholeConfiguration(rig, program, restored->profile);
+  const auto next = program.apply();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->outcome, ApplyOutcome::Unchanged);
 }
 
 }  // namespace

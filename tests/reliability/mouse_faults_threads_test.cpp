@@ -148,25 +148,27 @@ TEST(MouseFaults, RepliesDroppedEmptyOrGarbledStillEndInTheWholeProfile) {
   }
 }
 
-TEST(MouseFaults, AReplyPastTheDeadlineEndsTheWriteAndTheReplugRestores) {
-  DebugCapture quiet;
+// A mouse that answers its first request later than the bus allows: the stamp read
+// fails, the next call connects again, and the write of the whole profile goes
+// through; the write after it finds the stamps.
+TEST(MouseFaults, AReplyPastTheDeadlineCostsOneCallAndTheWriteGoesOn) {
+  DebugCapture log;
   cleanWrite();
   VdevRig rig("mouse");
   MouseProgram program(rig);
   ASSERT_TRUE(rig.plugged() && program.ready());
   ASSERT_EQ(rig.ask("slow 1500 1"), "ok");
-  const auto broken = program.apply();
-  ASSERT_TRUE(broken);
+  const auto first = program.apply();
+  ASSERT_TRUE(first);
   EXPECT_FALSE(program.session().running());
-  EXPECT_GT(broken->commandsFailed, 0);
+  EXPECT_TRUE(first->fullWrite);
+  EXPECT_EQ(first->commandsFailed, 0);
+  expectWholeConfiguration(rig, program, first->profile);
+  EXPECT_TRUE(log.contains("connected again after a missed reply")) << log.text();
 
-  ASSERT_TRUE(rig.replug());
-  ASSERT_TRUE(program.connect());
-  const auto restored = program.apply();
-  ASSERT_TRUE(restored);
-  EXPECT_TRUE(restored->fullWrite);
-  EXPECT_EQ(restored->commandsFailed, 0);
-  expectWholeConfiguration(rig, program, restored->profile);
+  const auto next = program.apply();
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->stampsMatched);
 }
 
 }  // namespace

@@ -87,10 +87,29 @@ TEST_F(FaultyBusDevice, AReplyPastTheDeadlineFailsAndClosesThatConnectionOnly) {
   EXPECT_FALSE(handle->isOpen());
   EXPECT_TRUE(log_.contains("no reply")) << log_.text();
 
-  // The device itself is still there: a new connection is answered at once.
+  // The device itself is still there: a new connection is answered at once, and the
+  // handle that missed the reply connects again on its next call.
   auto again = backend_.open(path_, hid::Access::Write);
   ASSERT_TRUE(again);
   EXPECT_TRUE(readStatus(*again)) << log_.text();
+  EXPECT_TRUE(readStatus(*handle)) << log_.text();
+  EXPECT_TRUE(handle->isOpen());
+  EXPECT_TRUE(log_.contains("connected again after a missed reply"));
+}
+
+TEST_F(FaultyBusDevice, AHandleTheOwnerClosedOrTheDeviceLeftStaysClosed) {
+  auto closed = backend_.open(path_, hid::Access::Write);
+  ASSERT_TRUE(closed);
+  closed->close();
+  EXPECT_FALSE(readStatus(*closed));
+
+  auto unplugged = backend_.open(path_, hid::Access::Write);
+  ASSERT_TRUE(unplugged);
+  device_.unplug();
+  EXPECT_FALSE(readStatus(*unplugged));
+  ASSERT_TRUE(device_.plug());
+  EXPECT_FALSE(readStatus(*unplugged));  // the program opens the device anew when it returns
+  EXPECT_FALSE(unplugged->isOpen());
 }
 
 TEST_F(FaultyBusDevice, AnUnplugMidWayKeepsTheMemoryAndTheReplugTakesPacketsAgain) {
