@@ -121,10 +121,11 @@ std::optional<int> AddedProfiles::add(const ProfileSettings& settings, int curre
   std::string name = key;
   for (int counter = 1; taken(name); ++counter) name = key + "(" + std::to_string(counter) + ")";
 
+  // The file gets its settings before the list names it: a program killed in between
+  // leaves at worst a whole file no entry names, never a listed empty one.
   const auto file = addedProfileFile(folder_, index);
-  std::string reason;
-  if (!writeFileAtomically(file, "", &reason)) {
-    debugLog("added profiles: cannot create " + file.string() + ": " + reason);
+  if (!writeConfigDocument(file, oneProfileDocument(settings, currentProfile))) {
+    debugLog("added profiles: cannot create " + file.string());
     return std::nullopt;
   }
   const bool listed = editDeviceFeature(folder_, [&](ini::ProfileDocument& document) {
@@ -136,7 +137,6 @@ std::optional<int> AddedProfiles::add(const ProfileSettings& settings, int curre
     fs::remove(file, error);
     return std::nullopt;
   }
-  writeConfigDocument(file, oneProfileDocument(settings, currentProfile));
   list_.push_back({key, name, false, -1, settings});
   return index;
 }
