@@ -53,14 +53,19 @@ void waitForPaint(QWidget& widget, FirstPaint& watcher) {
   }
 }
 
+// The program writes into its resource folder (device files, settings): it works on a
+// copy, so a benchmark run leaves the checkout as it was.
 struct Devices {
   qel::test::TempDir bus;
   qel::test::TempDir settingsDir;
+  qel::test::TempDir programFolder;
   std::filesystem::path settingsFile = settingsDir.path() / "Set.ini";
   qel::test::VdevProcess keyboard{{"--bus", bus.path().string(), "--kind", "keyboard", "--instance", "kb"}};
   qel::test::VdevProcess mouse{{"--bus", bus.path().string(), "--kind", "mouse", "--instance", "mouse"}};
   Devices() {
     qel::test::waitForSockets(bus.path(), "#", 4);
+    std::filesystem::copy(qel::test::sourceDir() / "res", programFolder.path() / "res",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(qel::test::sourceDir() / "res" / "Set.ini", settingsFile);
   }
 };
@@ -72,12 +77,12 @@ struct RunningWindow {
 
   RunningWindow(const Devices& devices) {
     qel::DeviceSessionOptions options;
-    options.programFolder = qel::test::sourceDir();
+    options.programFolder = devices.programFolder.path();
     options.busFolder = devices.bus.path().string();
     options.realDevices = false;
     session = std::make_unique<qel::DeviceSession>(options);
     qel::ui::MainWindowSetup setup;
-    setup.programFolder = qel::test::sourceDir();
+    setup.programFolder = devices.programFolder.path();
     setup.settingsFile = devices.settingsFile;
     setup.session = session.get();
     window = std::make_unique<qel::ui::CQelMainWnd>(hub, setup);
@@ -164,8 +169,9 @@ void BM_ProcessMainWindowFirstPaint(benchmark::State& state) {
   out.close();
   const std::string program = (qel::test::binaryDir() / "bin" / "qel-config").string();
   for (auto _ : state) {
-    const double seconds = runProcess({program}, {"QT_QPA_PLATFORM=offscreen", "QEL_EXIT_AT_FIRST_PAINT=1",
-                                                  "QEL_SETTINGS_FILE=" + settings.string()});
+    const double seconds = runProcess(
+        {program}, {"QT_QPA_PLATFORM=offscreen", "QEL_EXIT_AT_FIRST_PAINT=1", "QEL_SETTINGS_FILE=" + settings.string(),
+                    "QEL_PROGRAM_FOLDER=" + shared.programFolder.path().string()});
     if (seconds < 0) state.SkipWithError("qel-config did not start");
     state.SetIterationTime(std::max(seconds, 0.0));
   }
