@@ -72,6 +72,18 @@ TEST_F(LanguageFiles, FallsBackToEnglish) {
   EXPECT_TRUE(log.contains("lan_it.ini"));
 }
 
+// A text section far past 4096 units (a cut there would drop its last texts silently).
+TEST_F(LanguageFiles, LongSectionsAreReadToTheirLastText) {
+  std::string section = "[OthersUI]\n";
+  for (int i = 0; i < 400; ++i)
+    section += "Text" + std::to_string(i) + "=Translated text number " + std::to_string(i) + "\n";
+  ASSERT_GT(section.size(), 3u * 4096u);
+  dir.write("res/Language/lan_en.ini", section);
+  const auto english = load(1);
+  EXPECT_EQ(english.text("Text0"), "Translated text number 0");
+  EXPECT_EQ(english.text("Text399"), "Translated text number 399");
+}
+
 TEST_F(LanguageFiles, NoFilesAtAllGiveEmptyTextsWithoutFailing) {
   const auto texts = load(0);
   EXPECT_EQ(texts.text("Setting"), "");

@@ -264,6 +264,22 @@ TEST_F(MacroStoreTest, WrongTypedMemberLosesNothingElse) {
   EXPECT_EQ(store.tree()["MacroGrpInfo"][0]["MacroInfo"][1]["MacroName"], Json::array());
 }
 
+// 1000 macros with their 500 event slots make a file of about 114 MB: a file well past
+// the 10 MB a size cap once allowed is read whole.
+TEST_F(MacroStoreTest, AFileLargerThanTenMegabytesIsRead) {
+  const auto text = macroFile({groupObject("G1", u"Big", {macroObject("M1", u"m")})}).dump(4);
+  const std::size_t padding = 11u << 20;
+  std::string padded;
+  padded.reserve(text.size() + padding);
+  padded.append(text.substr(0, text.size() - 1)).append(padding, ' ').append("}");
+  writeMacroFile(padded);
+  const auto result = store.Load();
+  EXPECT_TRUE(result.fileRead);
+  EXPECT_TRUE(result.problems.empty());
+  ASSERT_EQ(store.groups().size(), 1u);
+  EXPECT_EQ(store.groups()[0].macros[0].guid, "M1");
+}
+
 TEST_F(MacroStoreTest, ParseFailureKeepsThePreviousTree) {
   writeMacroJson(macroFile({groupObject("G1", u"A")}));
   ASSERT_TRUE(store.Load().problems.empty());
