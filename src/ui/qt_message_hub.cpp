@@ -23,15 +23,16 @@ void logDrop(const char* what, WindowId target, int id, const char* reason) {
 
 }  // namespace
 
-// Lives on the UI thread; each wake-up event runs one queued envelope there.
+// Lives on the UI thread; each wake-up event runs one queued envelope there. Only the
+// hub posts to it, and only wake-ups, so the event is not looked at: a worker made it,
+// and Qt hands it over through a lock ThreadSanitizer cannot see (the envelope itself
+// comes through the hub's own mutex).
 class QtMessageHub::Receiver final : public QObject {
  public:
   explicit Receiver(QtMessageHub& hub) : hub_(hub) {}
 
  protected:
-  void customEvent(QEvent* event) override {
-    if (event->type() == wakeEventType()) hub_.dispatchOne();
-  }
+  void customEvent(QEvent*) override { hub_.dispatchOne(); }
 
  private:
   QtMessageHub& hub_;
