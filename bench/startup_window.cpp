@@ -23,8 +23,8 @@
 #include "app/device_session.h"
 #include "support/temp_dir.h"
 #include "support/vdev_process.h"
-#include "ui/main_window.h"
-#include "ui/qt_message_hub.h"
+#include "ui/shell/main_window.h"
+#include "ui/toolkit/qt_message_hub.h"
 
 namespace {
 

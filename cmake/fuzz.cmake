@@ -16,7 +16,7 @@ add_link_options(-fsanitize=address,undefined)
 
 # The targets need every library, so they are made once the whole tree is read.
 function(qel_fuzz_targets)
-  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+  qel_sources(fuzz_sources fuzz/*_fuzz.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
   list(FILTER support_sources EXCLUDE REGEX "_fuzz\\.cpp$")
   add_library(qel_fuzz_support STATIC ${support_sources})

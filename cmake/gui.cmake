@@ -2,39 +2,30 @@
 # Only src/ui/ links Qt; the check at the end fails the configure step when a
 # core library does.
 
-file(GLOB QEL_UI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
-list(FILTER QEL_UI_SOURCES EXCLUDE REGEX "/src/ui/main\\.cpp$")
+# The program's entry is src/ui/main.cpp; the library is every room below src/ui/.
+qel_sources(QEL_UI_SOURCES src/ui/*/*.cpp)
 add_library(qel_ui STATIC ${QEL_UI_SOURCES})
 set_target_properties(qel_ui PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 target_include_directories(qel_ui PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(qel_ui PUBLIC qel_app Qt6::Widgets Qt6::UiTools Qt6::Svg)
 
 # The program.
-if(EXISTS ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
-  add_executable(qel-config ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
-  target_link_libraries(qel-config PRIVATE qel_ui)
-  if(TARGET qel_ble_bridge)
-    add_dependencies(qel-config qel_ble_bridge)
-  endif()
-endif()
+add_executable(qel-config ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)
+target_link_libraries(qel-config PRIVATE qel_ui)
+add_dependencies(qel-config qel_ble_bridge)
 
 # The start-up benchmark of the main window (a Qt program, so not among bench/*_bench.cpp).
-if(QEL_BUILD_BENCH AND QEL_BUILD_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/bench/startup_window.cpp)
+if(QEL_BUILD_BENCH AND QEL_BUILD_TESTS)
   add_executable(bench_startup_window ${PROJECT_SOURCE_DIR}/bench/startup_window.cpp)
   target_link_libraries(bench_startup_window PRIVATE qel_ui qel_test_support benchmark::benchmark)
   set_target_properties(bench_startup_window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  if(TARGET qel-vdev)
-    add_dependencies(bench_startup_window qel-vdev)
-  endif()
+  add_dependencies(bench_startup_window qel-vdev)
 endif()
 
-# qel_ui_tests(): one test program per tests/ui/*_test.cpp, labelled "ui", with a
-# main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
+# qel_ui_tests(): one test program per tests/ui/<room>/*_test.cpp, labelled "ui",
+# with a main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
 function(qel_ui_tests)
-  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/ui/*_test.cpp)
-  if(NOT tests)
-    return()
-  endif()
+  qel_sources(tests tests/ui/*/*_test.cpp)
   add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
   target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui qel_sim Qt6::Test GTest::gtest GTest::gmock)
   # One variable only: a list does not survive the test discovery. The test main makes

@@ -20,9 +20,7 @@ if(TARGET qel-config)
     file(CREATE_LINK \"../${QEL_INSTALL_PROGRAM_DIR}/qel-config\"
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qel-config\" SYMBOLIC)")
 endif()
-if(TARGET qel_ble_bridge)
-  install(TARGETS qel_ble_bridge LIBRARY DESTINATION "${QEL_INSTALL_PROGRAM_DIR}")
-endif()
+install(TARGETS qel_ble_bridge LIBRARY DESTINATION "${QEL_INSTALL_PROGRAM_DIR}")
 
 # The factory tree, without what the program extracts or writes at run time.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/res/" DESTINATION "${QEL_INSTALL_PROGRAM_DIR}/res"

@@ -27,9 +27,9 @@
 #include "device/bridge_plugin.h"
 #include "platform/debug_log.h"
 #include "platform/single_instance.h"
-#include "ui/main_window.h"
-#include "ui/main_window_screenshots.h"
-#include "ui/qt_message_hub.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/main_window_screenshots.h"
+#include "ui/toolkit/qt_message_hub.h"
 
 namespace {
 

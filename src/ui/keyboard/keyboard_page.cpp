@@ -1,0 +1,210 @@
+#include "ui/keyboard/keyboard_page.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPushButton>
+#include <utility>
+
+#include "app/device_session.h"
+#include "app/settings.h"
+#include "app/settings_window_values.h"
+#include "app/shell_messages.h"
+#include "keyboard/apply_reporter.h"
+#include "knowledge/key_translator.h"
+#include "platform/debug_log.h"
+#include "ui/keyboard/key_popup_window.h"
+#include "ui/toolkit/busy_indicator.h"
+#include "ui/toolkit/language_texts.h"
+#include "ui/toolkit/qt_message_hub.h"
+#include "ui/toolkit/window.h"
+
+namespace qel::ui {
+
+std::unique_ptr<DevicePage> makeKeyboardPage(const DevicePageServices& services) {
+  return std::make_unique<KeyboardPage>(services);
+}
+
+KeyboardPage::KeyboardPage(const DevicePageServices& services, KeyboardPageOptions options)
+    : services_(services), options_(std::move(options)), context_(std::make_unique<QObject>()) {
+  if (!options_.chooseFile) options_.chooseFile = defaultKeyboardFileChooser();
+  if (!options_.showMessage) options_.showMessage = defaultKeyboardMessageSink();
+  // Key names follow the user's keyboard layout, as the macro lists do.
+  functions_ = buildKeyFunctionTable(MacVkAndText());
+  popupLists_ = keyPopupLists(functions_);
+}
+
+KeyboardPage::~KeyboardPage() {
+  // The popup is the window's child and would outlive the page it reports to.
+  if (keyPopup_) delete keyPopup_.data();
+}
+
+QString KeyboardPage::text(const char* id) const {
+  return services_.texts ? languageText(*services_.texts, QLatin1String(id)) : QString();
+}
+
+void KeyboardPage::attach(QWidget& container) {
+  container_ = &container;
+  root_ = nullptr;
+  keyButtons_.clear();
+}
+
+bool KeyboardPage::load(const LayoutLoader& loader, QString* error) {
+  loader_ = &loader;
+  if (!container_ || !services_.window) {
+    if (error) *error = QStringLiteral("KBKey.xml: the page has no container");
+    return false;
+  }
+  root_ = services_.window->loadInto(*container_, loader, QLatin1String(kLayoutName), error);
+  keyButtons_.clear();
+  if (!root_) return false;
+  build();
+  return true;
+}
+
+void KeyboardPage::setDevice(const PageDevice& device) {
+  std::filesystem::path folder = device.deviceFolder;
+  if (folder.is_relative()) folder = (services_.programFolder / folder).lexically_normal();
+  device_ = device;
+  if (device.deviceFolder.empty()) {
+    // No keyboard of the catalogue: nothing to show, and nothing may be written anywhere.
+    if (keyPopup_) keyPopup_->close();
+    orphanedRun_ = orphanedRun_ || (session_ && session_->applyBusy());
+    session_.reset();
+    deviceFolder_.clear();
+    return;
+  }
+  // The same keyboard opened again (navigation, a skin switch) keeps its model and runs.
+  if (!session_ || folder != deviceFolder_) {
+    if (keyPopup_) keyPopup_->close();
+    deviceFolder_ = folder;
+    keyboard::KeyboardSessionOptions options;
+    options.deviceFolder = deviceFolder_;
+    options.settingsFile = services_.settingsFile;
+    options.link = services_.session ? &services_.session->link() : nullptr;
+    if (services_.window) {
+      options.hub = services_.window->hub();
+      options.mainWindow = services_.window->windowId();
+    }
+    options.macros = services_.macros;
+    options.stampSeed = options_.stampSeed;
+    // A run of the old keyboard ends first; its end message then finds the new session.
+    orphanedRun_ = orphanedRun_ || (session_ && session_->applyBusy());
+    session_.reset();
+    session_ = std::make_unique<keyboard::KeyboardSession>(std::move(options));
+    const auto report = session_->fill();
+    for (const auto& problem : report.working) debugLog("keyboard page: working configuration: " + problem);
+    for (const auto& problem : report.factory) debugLog("keyboard page: factory configuration: " + problem);
+    modeLists_ = readLightingModeLists(deviceFolder_);
+    selectedKey_.clear();
+  }
+  if (root_) build();
+}
+
+// Places the device's keys and fills every control from the model.
+void KeyboardPage::build() {
+  if (!root_) return;
+  if (auto* name = child<QLabel>(QStringLiteral("label_KBLed_DeviceName"))) name->setText(device_.name);
+  if (!session_) return;
+  placeKeys();
+  offerModes();
+  showAll();
+}
+
+void KeyboardPage::showAll() {
+  if (!root_ || !session_) return;
+  showLayer();
+  showKeys();
+  showLighting();
+  showProfiles();
+  showBusy();
+}
+
+void KeyboardPage::showBusy() {
+  if (auto* busy = child<BusyIndicator>(QStringLiteral("gif_vertical"))) {
+    const bool running = session_ && session_->applyBusy();
+    busy->setVisible(running);
+    busy->setRunning(running);
+  }
+}
+
+void KeyboardPage::showMessage(const QString& textId) {
+  const QString message = services_.texts ? languageText(*services_.texts, textId) : QString();
+  options_.showMessage(services_.window, textId, message);
+}
+
+void KeyboardPage::notify(const Notification& n) {
+  if (!session_) return;
+  const QString& type = n.type;
+  if (type == QLatin1String("WM_DeviceConfig")) {
+    // Macros may have been renamed on the macro page meanwhile.
+    showKeys();
+    return;
+  }
+  if (type == QLatin1String("StatusByte")) {
+    session_->setConnectionState(static_cast<int>(n.wParam));
+    return;
+  }
+  if (type == QLatin1String("LightingChanged")) {
+    // The keyboard changed its lighting by itself: the next run reads it back.
+    session_->requestProfileAdoption();
+    return;
+  }
+  if (type == QLatin1String("DeviceProfile")) {
+    if (n.wParam != session_->model().currentProfile) session_->requestProfileAdoption();
+    return;
+  }
+  if (type == QLatin1String("StopPoll")) {
+    session_->requestCheck();
+    return;
+  }
+  if (filling_ > 0) return;
+  if (keyNotify(n) || lightingNotify(n)) return;
+  profileNotify(n);
+}
+
+bool KeyboardPage::startApply(std::int64_t wParam, std::int64_t /*lParam*/) {
+  if (!session_) return false;
+  bool started = false;
+  if (wParam == 2) {
+    // The sleep-time popup stored the minutes before it told the main window.
+    started = session_->requestSleepTime(clampSleepTime(AppSettings(services_.settingsFile).sleepTime()));
+  } else {
+    started = session_->startApply();
+  }
+  showBusy();
+  return started;
+}
+
+bool KeyboardPage::applyProgress(const WindowMessage& message) {
+  if (!session_ || message.wParam != keyboard::kProgressFinished) return false;
+  const auto result = session_->completeApply();
+  if (!result) {
+    // The end of a run whose session was replaced by another keyboard's is still this page's.
+    return std::exchange(orphanedRun_, false);
+  }
+  // The run may have adopted the keyboard's profile or read its lighting back.
+  showAll();
+  if (result->userMessage) showMessage(QString::fromStdString(*result->userMessage));
+  return true;
+}
+
+int KeyboardPage::currentProfile() const { return session_ ? session_->model().currentProfile : 0; }
+
+void KeyboardPage::saveProfile() {
+  if (session_) session_->saveCurrentSlot();
+}
+
+void KeyboardPage::retranslate() {
+  if (!root_ || !session_) return;
+  ++filling_;
+  offerModes();
+  --filling_;
+  showAll();
+}
+
+void KeyboardPage::shutdown() {
+  if (keyPopup_) keyPopup_->close();
+  if (session_) session_->stopApply();
+}
+
+}  // namespace qel::ui

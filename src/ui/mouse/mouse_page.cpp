@@ -1,0 +1,349 @@
+#include "ui/mouse/mouse_page.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "app/device_session.h"
+#include "macro/macro_store.h"
+#include "macro/macro_transfer.h"
+#include "mouse/mouse_button_functions.h"
+#include "mouse/mouse_commands.h"
+#include "mouse/mouse_messages.h"
+#include "mouse/mouse_page_edits.h"
+#include "platform/debug_log.h"
+#include "ui/shell/main_window.h"
+#include "ui/toolkit/busy_indicator.h"
+#include "ui/toolkit/language_texts.h"
+#include "ui/toolkit/qt_message_hub.h"
+#include "ui/toolkit/qt_owned.h"
+#include "ui/toolkit/window.h"
+
+namespace qel::ui {
+namespace {
+
+constexpr char kLayoutName[] = "mousekey.xml";
+// The DPI functions, whose presses the reader threads pass on as DPI events (kind 1).
+bool isDpiFunction(int value) { return value == 6 || value == 11 || value == 12; }
+
+}  // namespace
+
+std::unique_ptr<DevicePage> makeMousePage(const DevicePageServices& services) {
+  return std::make_unique<MousePage>(services);
+}
+
+MousePage::MousePage(const DevicePageServices& services) : services_(services) {}
+
+MousePage::~MousePage() { shutdown(); }
+
+QString MousePage::text(std::string_view id, std::string_view fallback) const {
+  if (services_.texts && services_.texts->hasText(id)) return QString::fromStdString(services_.texts->text(id));
+  return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
+}
+
+// ---- The page in the window ----
+
+void MousePage::attach(QWidget& container) {
+  container_ = &container;
+  root_ = nullptr;
+}
+
+bool MousePage::load(const LayoutLoader& loader, QString* error) {
+  if (!container_ || !services_.window) {
+    if (error) *error = QStringLiteral("mousekey.xml: the page has no container");
+    return false;
+  }
+  loader_ = &loader;
+  root_ = services_.window->loadInto(*container_, loader, QString::fromLatin1(kLayoutName), error);
+  if (!root_) return false;
+  // The skin's own pictures (style sheets take them by full path).
+  const QString arrow = QDir(loader.skinFolder()).filePath(QStringLiteral("MousePage/arrow_down.svg"));
+  root_->setStyleSheet(
+      root_->styleSheet() +
+      QStringLiteral("\nQComboBox::down-arrow { image: url(\"%1\"); width: 12px; height: 8px; }").arg(arrow));
+  applyPositions();
+  showAll();
+  showBusy(busy());
+  return true;
+}
+
+void MousePage::setDevice(const PageDevice& device) {
+  device_ = device;
+  std::filesystem::path folder = device.deviceFolder;
+  if (folder.is_relative()) folder = services_.programFolder / folder;
+  folder = folder.lexically_normal();
+  if (!session_ || folder != deviceFolder_) {
+    if (popup_) popup_->close();
+    session_.reset();
+    deviceFolder_ = folder;
+    if (services_.session && services_.window) {
+      mouse::MouseSessionOptions options;
+      options.deviceFolder = deviceFolder_;
+      options.settingsFile = services_.settingsFile;
+      options.modelName = device.name.toStdString();
+      options.hub = services_.window->hub();
+      options.mainWindow = services_.window->windowId();
+      if (services_.macros) options.macroLookup = macro::lookupIn(*services_.macros);
+      session_ = std::make_unique<mouse::MouseSession>(services_.session->link(), std::move(options));
+      fill();
+    }
+  }
+  applyPositions();
+  showAll();
+}
+
+void MousePage::fill() {
+  const mouse::MouseFillResult filled = session_->fill();
+  ledModes_ = readLightingModeLists(deviceFolder_);
+  if (!filled.config.ok) debugLog("mouse page: " + deviceFolder_.string() + ": " + filled.config.error);
+  switchWaiting_ = false;
+  refreshNames();
+  updateButtonMap();
+}
+
+void MousePage::refreshNames() {
+  if (!session_) return;
+  const macro::MacroStore* store = services_.macros;
+  mouse::refreshButtonNames(session_->model(), [store](const mouse::MouseButtonBinding& binding) {
+    return store ? macro::macroKeyText(*store, binding.macroGroupId, binding.macroId)
+                 : std::string(macro::kMacroNullText);
+  });
+}
+
+// The reader threads pass a press of a DPI button on as a DPI event; the window keeps
+// which button does what.
+void MousePage::updateButtonMap() {
+  auto* main = dynamic_cast<CQelMainWnd*>(services_.window);
+  if (!main || !session_) return;
+  shell::ButtonMap& map = main->core().buttonMap();
+  map.clear();
+  const mouse::MouseModel& model = session_->model();
+  const auto& table = model.bindings[static_cast<std::size_t>(session_->currentProfile())];
+  for (int i = 0; i < model.description.keyNum && i < kMouseButtonKeyCount; ++i) {
+    const int number = model.description.buttonNumbers[static_cast<std::size_t>(i)];
+    const auto binding = table.find(mouse::buttonName(i));
+    if (number <= 0 || binding == table.end()) continue;
+    const int value = binding->second.value;
+    map.set(number, {value, isDpiFunction(value) ? 1 : 0});
+  }
+}
+
+// ---- Notifications ----
+
+void MousePage::notify(const Notification& n) {
+  const QString& type = n.type;
+  if (type == QLatin1String("WM_DeviceConfig")) {
+    // The page adopts the mouse's profile and writes what the mouse lacks.
+    if (!session_ || busy()) return;
+    session_->flags().followMouse = true;
+    return postApply(0, true);
+  }
+  if (type == QLatin1String("popcolor_ok")) return colourChosen(n.wParam, static_cast<std::uint32_t>(n.lParam));
+  if (type == QLatin1String("StatusByte")) {
+    if (session_) session_->setConnectionByte(static_cast<int>(n.wParam));
+    return;
+  }
+  if (type == QLatin1String("ButtonShown")) return markButton(static_cast<int>(n.wParam), n.lParam != 0);
+  if (type == QLatin1String("DeviceEvent2031")) {
+    if ((n.wParam & 0xFF) != 0) stepDpiLevel(static_cast<int>(n.wParam >> 8));
+    return;
+  }
+  if (type == QLatin1String("DpiPopup")) return showDpiPopup();
+  if (updating_ > 0 || !root_) return;
+  if (type == notify::click) {
+    handleClick(n.senderName);
+  } else if (type == notify::selectChanged) {
+    handleSelect(n.senderName, n.wParam != 0);
+  } else if (type == notify::valueChanged || type == notify::moveValueChanged) {
+    handleSlider(n.senderName, static_cast<int>(n.wParam), type == notify::valueChanged);
+  } else if (type == notify::itemSelect && n.senderName == QLatin1String("btn_MouseLed_LedMode")) {
+    auto* combo = find<QComboBox>(n.senderName);
+    if (!combo || !session_ || n.wParam < 0) return;
+    const int mode = combo->itemData(static_cast<int>(n.wParam)).toInt();
+    request(mouse::setLightMode(session_->model(), currentProfile(), mode));
+    showLighting();
+  }
+}
+
+// ---- Writes ----
+
+void MousePage::request(int kind, bool fire) {
+  if (!session_ || kind < 0) return;
+  if (!mouse::mayRequest(busy(), session_->flags())) return;
+  // A profile switch that has not started yet goes first, with the whole profile.
+  if (switchWaiting_) return postApply(0, true);
+  if (fire) session_->flags().fireChanged = true;
+  postApply(kind, false);
+}
+
+void MousePage::postApply(int kind, bool full) {
+  if (!services_.window || !services_.window->hub()) return;
+  services_.window->hub()->post(services_.window->windowId(), mouse::applyMessage(kind, currentProfile(), full));
+}
+
+void MousePage::switchProfile(int profile) {
+  if (!session_ || profile == currentProfile() || profile < 0 || profile >= mouse::kProfileCount) return;
+  session_->model().main.currentProfile = profile;
+  switchWaiting_ = true;
+  updateButtonMap();
+  showAll();
+  if (!busy()) postApply(0, true);
+}
+
+bool MousePage::takeSettingsChanges(int& kind) {
+  auto* main = dynamic_cast<CQelMainWnd*>(services_.window);
+  if (!main) return false;
+  const auto changes = main->core().takeMouseOptionChanges();
+  mouse::MousePageSettings& settings = session_->model().pageSettings;
+  mouse::MouseApplyFlags& flags = session_->flags();
+  int taken = -1;
+  const auto take = [&](bool changed, int message, std::int64_t w, std::int64_t l = 0) {
+    if (!changed) return;
+    const int requested = mouse::settingsChange({message, w, l, {}}, settings, flags);
+    // A power or sensor setting goes out as such; the power-saving flag alone rides the lighting.
+    if (requested == mouse::kKindPower || taken < 0) taken = requested;
+  };
+  take(changes.powerSaving, mouse::kMsgSavePowerChanged, changes.powerSavingValue);
+  take(changes.sleepTime, mouse::kMsgSleepTimeChanged, changes.sleepTimeValue);
+  take(changes.powerDown, mouse::kMsgPowerDownChanged, changes.powerDownValue);
+  take(changes.straightLineRipple, mouse::kMsgLineRippleChanged, changes.straightLineValue, changes.rippleValue);
+  take(changes.liftOff, mouse::kMsgLiftOffChanged, changes.liftOffValue);
+  kind = taken;
+  return taken >= 0;
+}
+
+bool MousePage::startApply(std::int64_t wParam, std::int64_t lParam) {
+  if (!session_) return false;
+  const auto fields = mouse::applyMessageFields({mouse::kMsgApplyMouse, wParam, lParam, {}});
+  int kind = fields.kind;
+  if (kind == mouse::kKindPower && !fields.full && !takeSettingsChanges(kind)) return false;
+  mouse::MouseApplyFlags& flags = session_->flags();
+  if (switchWaiting_ && fields.full) flags.profileChangePending = true;
+  // Only a button write carries the fire change; any other means its request was lost.
+  if (kind != mouse::kKindButton) flags.fireChanged = false;
+  const bool started = session_->requestApply(kind, currentProfile(), fields.full);
+  if (!started) {
+    flags.profileChangePending = false;
+    return false;
+  }
+  if (fields.full) switchWaiting_ = false;
+  showBusy(true);
+  return true;
+}
+
+bool MousePage::applyProgress(const WindowMessage& message) {
+  if (!session_) return false;
+  const auto result = session_->takeFinished(message);
+  if (!result) return false;
+  ++finishedRuns_;
+  showBusy(false);
+  refreshNames();
+  updateButtonMap();
+  showAll();
+  if (result->macroTooLong) showMessage(std::string(macro::kMacroTooLongMessage));
+  // A switch asked for while the run went on starts now.
+  if (switchWaiting_) postApply(0, true);
+  return true;
+}
+
+int MousePage::currentProfile() const { return session_ ? session_->currentProfile() : 0; }
+
+void MousePage::retranslate() {
+  if (!root_) return;
+  showAll();
+}
+
+void MousePage::shutdown() {
+  if (popup_) popup_->close();
+  // Waits for a run under way: nothing is left half-written.
+  session_.reset();
+}
+
+// ---- The extra menu ----
+
+void MousePage::openMenu(QWidget& button) {
+  // The menu is the page's own: its choices come straight here, not through the window.
+  auto* menu = qtOwned<QMenu>(root_.data());
+  menu->setObjectName(QStringLiteral("menu_MouseMore"));
+  for (const char* name : {"Import", "Export", "Reset"}) {
+    QAction* action = menu->addAction(text(name, name));
+    action->setObjectName(QString::fromLatin1(name));
+    // Import and reset start a write of their own: not while one runs.
+    action->setEnabled(std::string_view(name) == "Export" || !busy());
+    QObject::connect(action, &QAction::triggered, menu, [this, name] { menuCommand(QString::fromLatin1(name)); });
+  }
+  // Deleted once back in the event loop, after the chosen action has been told.
+  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  menu_ = menu;
+  menu->popup(button.mapToGlobal(QPoint(button.width() - menu->sizeHint().width(), button.height() + 4)));
+}
+
+QString MousePage::chooseFile(bool save) {
+  if (chooseFile_) return chooseFile_(save);
+  const QString filter = QString::fromLatin1(mouse::kExchangeFilterName.data(), mouse::kExchangeFilterName.size());
+  QFileDialog dialog(services_.window, text(save ? "Export" : "Import", save ? "Export" : "Import"), QString(), filter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(
+        QString::fromLatin1(mouse::kExchangeDefaultExtension.data(), mouse::kExchangeDefaultExtension.size()));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void MousePage::menuCommand(const QString& name) {
+  const bool exporting = name == QLatin1String("Export");
+  if (!session_ || (busy() && !exporting)) return;
+  mouse::ExchangeResult result;
+  if (name == QLatin1String("Reset")) {
+    result = session_->reset();
+  } else {
+    const QString file = chooseFile(exporting);
+    // A cancelled dialog changes nothing.
+    if (file.isEmpty()) return;
+    const std::filesystem::path path = file.toStdString();
+    result = exporting ? session_->exportTo(path) : session_->importFrom(path);
+  }
+  if (!result) {
+    debugLog("mouse page: " + name.toStdString() + " failed: " + result.error);
+    // A reset whose copy failed goes on with the old working file, unreported.
+    if (name != QLatin1String("Reset")) {
+      showMessage(result.messageKey.empty() ? std::string(exporting ? "MouseExportErr" : "Error") : result.messageKey);
+      return;
+    }
+  }
+  if (exporting) return;
+  // Import and reset reloaded the model and started the full write.
+  switchWaiting_ = false;
+  refreshNames();
+  updateButtonMap();
+  showAll();
+  showBusy(busy());
+}
+
+void MousePage::showMessage(const std::string& textId) {
+  if (!services_.window) return;
+  auto* box = qtOwned<QMessageBox>(QMessageBox::Warning, text("MessageTitle", "Notice"), text(textId, textId),
+                                   QMessageBox::Ok, services_.window);
+  box->setObjectName(QStringLiteral("MouseMessage"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setStyleSheet(services_.window->styleSheet());
+  box->open();
+}
+
+void MousePage::showBusy(bool shown) {
+  if (!root_) return;
+  if (auto* ring = find<BusyIndicator>(QStringLiteral("mouse_busy"))) {
+    ring->setVisible(shown);
+    ring->setRunning(shown);
+  }
+  if (auto* label = find<QWidget>(QStringLiteral("lab_MouseBusy"))) label->setVisible(shown);
+}
+
+}  // namespace qel::ui

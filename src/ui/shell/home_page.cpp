@@ -1,0 +1,152 @@
+#include "ui/shell/home_page.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/shell/main_window_images.h"
+#include "ui/toolkit/qt_owned.h"
+#include "ui/toolkit/window.h"
+
+namespace qel::ui {
+namespace {
+
+constexpr int kColumns = 3;
+
+QString kindText(int devType) {
+  switch (devType) {
+    case 1:
+      return QStringLiteral("MOUSE");
+    case 2:
+      return QStringLiteral("KEYBOARD");
+    case 3:
+      return QStringLiteral("PAD");
+    default:
+      return QStringLiteral("DEVICE");
+  }
+}
+
+void setPresentProperty(QWidget* widget, bool present) {
+  if (!widget) return;
+  widget->setProperty("present", present);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+}
+
+}  // namespace
+
+HomePage::HomePage(Window& window, QString resFolder, QString programFolder)
+    : window_(window), resFolder_(std::move(resFolder)), programFolder_(std::move(programFolder)) {}
+
+void HomePage::attach(QWidget* root) {
+  cards_.clear();
+  list_ = root ? root->findChild<QWidget*>(QStringLiteral("device_list")) : nullptr;
+  if (root && !list_) list_ = root;
+}
+
+int HomePage::indexOf(const QString& buttonName) {
+  if (!buttonName.startsWith(QLatin1String(kButtonPrefix))) return -1;
+  bool ok = false;
+  const int index = buttonName.mid(int(qstrlen(kButtonPrefix))).toInt(&ok);
+  return ok && index >= 0 ? index : -1;
+}
+
+void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
+  if (!list_) return;
+  // Rebuilt whole: a device change is rare and the list is short.
+  for (QWidget* old : list_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->deleteLater();
+  }
+  delete list_->layout();
+  cards_.clear();
+  auto* grid = qtOwned<QGridLayout>(list_.data());
+  grid->setContentsMargins(0, 8, 0, 0);
+  grid->setSpacing(16);
+  grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+  int position = 0;
+  for (const auto& item : items) {
+    auto* frame = qtOwned<QFrame>(list_.data());
+    frame->setObjectName(QStringLiteral("device_card"));
+    frame->setFixedSize(222, 236);
+    auto* column = qtOwned<QVBoxLayout>(frame);
+    column->setContentsMargins(14, 12, 14, 14);
+    column->setSpacing(6);
+
+    auto* button = qtOwned<QToolButton>(frame);
+    button->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(kButtonPrefix)).arg(item.index));
+    button->setCursor(Qt::PointingHandCursor);
+    QIcon icon;
+    for (const auto& [path, mode] :
+         {std::pair{item.normalImage, QIcon::Normal}, std::pair{item.hotImage, QIcon::Active},
+          std::pair{item.pushedImage, QIcon::Selected}}) {
+      const QString file = resolveImagePath(resFolder_, QString::fromStdString(path));
+      if (!file.isEmpty()) icon.addFile(file, QSize(), mode);
+    }
+    button->setIcon(icon);
+    button->setIconSize(QSize(190, 100));
+    button->setFixedHeight(108);
+    button->setToolTip(QStringLiteral("Configure %1").arg(QString::fromStdString(item.displayName)));
+    column->addWidget(button, 0, Qt::AlignHCenter);
+
+    auto* kind = qtOwned<QLabel>(kindText(item.devType), frame);
+    kind->setObjectName(QStringLiteral("device_kind"));
+    column->addWidget(kind);
+    auto* name = qtOwned<QLabel>(QString::fromStdString(item.displayName), frame);
+    name->setObjectName(QStringLiteral("device_name"));
+    column->addWidget(name);
+
+    auto* row = qtOwned<QHBoxLayout>();
+    auto* connection = qtOwned<QLabel>(frame);
+    connection->setObjectName(QStringLiteral("device_connection"));
+    connection->setFixedSize(24, 24);
+    connection->setScaledContents(true);
+    row->addWidget(connection);
+    auto* state = qtOwned<QLabel>(item.present ? QStringLiteral("Connected") : QStringLiteral("Not connected"), frame);
+    state->setObjectName(QStringLiteral("device_state"));
+    row->addWidget(state, 1);
+    column->addLayout(row);
+
+    auto* batteryRow = qtOwned<QHBoxLayout>();
+    auto* battery = qtOwned<QProgressBar>(frame);
+    battery->setObjectName(QStringLiteral("device_battery"));
+    battery->setTextVisible(false);
+    battery->setRange(0, 100);
+    batteryRow->addWidget(battery, 1);
+    auto* batteryText = qtOwned<QLabel>(QStringLiteral("--"), frame);
+    batteryText->setObjectName(QStringLiteral("device_battery_text"));
+    batteryRow->addWidget(batteryText);
+    column->addLayout(batteryRow);
+    battery->setVisible(item.present);
+    batteryText->setVisible(item.present);
+    connection->setVisible(item.present);
+
+    setPresentProperty(frame, item.present);
+    setPresentProperty(state, item.present);
+    grid->addWidget(frame, position / kColumns, position % kColumns);
+    ++position;
+    window_.adopt(*frame);
+    cards_.insert(item.index, Card{frame, connection, state, battery, batteryText});
+  }
+}
+
+void HomePage::showConnection(std::size_t index, const QString& image) {
+  const auto it = cards_.find(index);
+  if (it == cards_.end() || !it->connection) return;
+  it->connection->setPixmap(loadPixmap(programFolder_, image, QSize(48, 48)));
+}
+
+void HomePage::showBattery(std::size_t index, int percent, bool low, bool charging) {
+  const auto it = cards_.find(index);
+  if (it == cards_.end() || !it->battery) return;
+  it->battery->setValue(percent);
+  it->battery->setStyleSheet(low ? QStringLiteral("QProgressBar::chunk { background: #ff4d5e; }") : QString());
+  it->batteryText->setText(QStringLiteral("%1%%2").arg(percent).arg(charging ? QStringLiteral(" ⚡") : QString()));
+}
+
+}  // namespace qel::ui

@@ -1,0 +1,744 @@
+#include "ui/shell/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/device_session.h"
+#include "app/shell_messages.h"
+#include "device/bus_watcher.h"
+#include "device/udev_monitor.h"
+#include "macro/macro_store.h"
+#include "platform/debug_log.h"
+#include "ui/shell/close_window.h"
+#include "ui/shell/main_window_images.h"
+#include "ui/shell/setting_window.h"
+#include "ui/shell/soft_version_window.h"
+#include "ui/toolkit/animated_tab_layout.h"
+#include "ui/toolkit/busy_indicator.h"
+#include "ui/toolkit/custom_container.h"
+#include "ui/toolkit/language_texts.h"
+#include "ui/toolkit/qt_message_hub.h"
+#include "ui/toolkit/qt_owned.h"
+#include "update/update_request.h"
+
+namespace qel::ui {
+namespace {
+
+constexpr int kHeaderHeight = 56;
+
+// Pages of "tab_main", in layout order.
+int tabIndex(shell::Page page) {
+  switch (page) {
+    case shell::Page::Keyboard:
+      return 1;
+    case shell::Page::Mouse:
+      return 2;
+    case shell::Page::Macro:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+QString linkText(const std::string& image) {
+  if (image == shell::image::kBluetooth) return QStringLiteral("Bluetooth");
+  if (image == shell::image::kReceiver) return QStringLiteral("2.4G receiver");
+  if (image == shell::image::kReceiverLost) return QStringLiteral("2.4G · no signal");
+  return QStringLiteral("USB cable");
+}
+
+}  // namespace
+
+CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
+    : Window(&hub),
+      setup_(std::move(setup)),
+      loader_(QString::fromStdString(setup_.programFolder.string())),
+      home_(*this, QString::fromStdString((setup_.programFolder / "res").string()),
+            QString::fromStdString(setup_.programFolder.string())),
+      tray_(*this, QStringLiteral("tray")) {
+  AppSettings settings(setup_.settingsFile);
+  loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / settings.resPath()).string()));
+  shell::ShellOptions options;
+  options.commandLine = setup_.commandLine;
+  options.syncLogOnEntry = setup_.syncLogOnEntry;
+  core_ = std::make_unique<shell::MainWindowCore>(std::move(settings), hub, *this, std::move(options));
+  core_->setWindow(windowId());
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+CQelMainWnd::~CQelMainWnd() {
+  if (busWatcher_) busWatcher_->stop();
+  if (udevMonitor_) udevMonitor_->stop();
+  if (hub()) hub()->shutdown();
+  for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
+    if (each) each->shutdown();
+  }
+  core_->stopThreads();
+  updater_.reset();  // waits for a check under way (bounded by its time-outs)
+}
+
+bool CQelMainWnd::create(QString* error) {
+  makePages();
+  if (!bindLayout(error)) return false;
+  // The caption is the instance name: a later copy finds this window by it.
+  setWindowTitle(QString::fromStdString(core_->settings().mutexName()));
+  const QIcon icon = loadIcon(programPath(), QStringLiteral("res/Home/app_icon.png"));
+  setWindowIcon(icon);
+  tray_.setIcon(icon);
+  fonts_.load(setup_.programFolder);
+  core_->create();
+  return true;
+}
+
+QString CQelMainWnd::programPath() const { return QString::fromStdString(setup_.programFolder.string()); }
+
+bool CQelMainWnd::bindLayout(QString* error) {
+  if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), error)) return false;
+  setFixedSize(kWidth, kHeight);
+  // The skin's style sheet moves up to the window, so the popups parented to it follow the skin.
+  // (The newest content is the last child of that name: an old one may still wait for deletion.)
+  const auto contents = findChildren<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
+  if (!contents.isEmpty() && !contents.last()->styleSheet().isEmpty()) {
+    setStyleSheet(contents.last()->styleSheet());
+    contents.last()->setStyleSheet(QString());
+  }
+  // The overlay over everything while a popup of the pages is up.
+  if (!overlay_) {
+    overlay_ = qtOwned<QWidget>(this);
+    overlay_->setObjectName(QStringLiteral("tranWnd"));
+    overlay_->setAttribute(Qt::WA_StyledBackground);
+    overlay_->hide();
+  }
+  overlay_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 140);"));
+  overlay_->setGeometry(rect());
+
+  if (auto* container = findChild<CustomContainer*>(QStringLiteral("home_container"))) {
+    home_.attach(container->content());
+  } else {
+    home_.attach(nullptr);
+  }
+  // The pages stay; their containers are new.
+  const auto attach = [this](DevicePage* target, const char* container) {
+    if (!target) return;
+    auto* widget = findChild<QWidget*>(QLatin1String(container));
+    if (!widget) {
+      debugLog(std::string("main window: the layout has no container ") + container);
+      return;
+    }
+    const bool wasLoaded = target->loaded();
+    target->attach(*widget);
+    QString why;
+    if (wasLoaded && !target->load(loader_, &why)) debugLog(("main window: " + why).toStdString());
+  };
+  attach(keyboardPage_.get(), "kb_container");
+  attach(mousePage_.get(), "mouse_container");
+  attach(macroPage_.get(), "macro_container");
+  return true;
+}
+
+void CQelMainWnd::makePages() {
+  if (!macros_) {
+    macros_ = std::make_unique<macro::MacroStore>(setup_.programFolder);
+    macros_->Load();
+  }
+  services_.window = this;
+  services_.session = setup_.session;
+  services_.programFolder = setup_.programFolder;
+  services_.settingsFile = setup_.settingsFile;
+  services_.macros = macros_.get();
+  services_.texts = &texts_;
+  const auto make = [this](shell::Page which) -> std::unique_ptr<DevicePage> {
+    if (setup_.makePage) return setup_.makePage(which, services_);
+    switch (which) {
+      case shell::Page::Keyboard:
+        return makeKeyboardPage(services_);
+      case shell::Page::Mouse:
+        return makeMousePage(services_);
+      default:
+        return makeMacroPage(services_);
+    }
+  };
+  keyboardPage_ = make(shell::Page::Keyboard);
+  mousePage_ = make(shell::Page::Mouse);
+  macroPage_ = make(shell::Page::Macro);
+}
+
+void CQelMainWnd::startWatchers() {
+  if (!setup_.session) return;
+  const auto post = [this](shell::DeviceChange change) {
+    return [this, change](const std::string& path) {
+      QMetaObject::invokeMethod(
+          this, [this, change, path] { deviceChanged(change, path); }, Qt::QueuedConnection);
+    };
+  };
+  const hid::HotplugCallbacks callbacks{post(shell::DeviceChange::Arrival), post(shell::DeviceChange::Removal)};
+  if (setup_.watchBus && !setup_.session->busFolder().empty()) {
+    busWatcher_ = std::make_unique<hid::BusWatcher>(setup_.session->busFolder(), callbacks);
+    std::string why;
+    if (!busWatcher_->start(&why)) debugLog("main window: the bus folder is not followed: " + why);
+  }
+  if (setup_.watchUdev) {
+    udevMonitor_ = std::make_unique<hid::UdevMonitor>(callbacks);
+    std::string why;
+    if (!udevMonitor_->start(&why)) debugLog("main window: device changes are not followed: " + why);
+  }
+}
+
+void CQelMainWnd::deviceChanged(shell::DeviceChange change, const std::string& path) {
+  if (!core_->deviceChanged(change, path)) return;
+  QTimer::singleShot(setup_.settleDelay, this, [this, change] { core_->settle(change); });
+}
+
+// ---- Notifications, messages, timers ----
+
+void CQelMainWnd::initialise() {
+  initPending_ = false;
+  core_->windowInit(setup_.session, setup_.bridgeRegistration);
+  startWatchers();
+  // The device list comes first; the selected device's page is open behind it.
+  selectPage(shell::Page::Current);
+  initialised_ = true;
+  tray_.setToolTip(windowTitle());
+  tray_.show();
+}
+
+bool CQelMainWnd::event(QEvent* event) {
+  const bool handled = Window::event(event);
+  if (event->type() == QEvent::Paint && !painted_) {
+    painted_ = true;
+    if (initPending_)
+      QTimer::singleShot(0, this, [this] {
+        if (initPending_) initialise();
+      });
+  }
+  return handled;
+}
+
+void CQelMainWnd::notify(const Notification& n) {
+  if (n.type == notify::windowInit) {
+    // Discovery and the first status polls talk to the devices: the window shows first.
+    if (!painted_) {
+      initPending_ = true;
+      return;
+    }
+    initialise();
+    return;
+  }
+  if (n.type == notify::trayRightClick) {
+    core_->handleMessage({shell::msg::kTrayIcon, 0, shell::kTrayRightButtonUp, {}});
+    return;
+  }
+  if (n.type == notify::trayDoubleClick || n.type == notify::trayClick) {
+    core_->handleMessage({shell::msg::kTrayIcon, 0, shell::kTrayLeftDoubleClick, {}});
+    return;
+  }
+  if (n.type == notify::itemClick && qobject_cast<QAction*>(n.sender.data())) {
+    // An item of the notification menu.
+    core_->handleMessage({shell::msg::kTrayMenu, 0, 0, n.senderName.toStdString()});
+    return;
+  }
+  if (n.type == notify::click) {
+    const QString& name = n.senderName;
+    if (name == QLatin1String("btn_close")) return core_->closeClicked();
+    if (name == QLatin1String("btn_min")) return showMinimized();
+    if (name == QLatin1String("ChangeSkin")) return core_->switchSkin();
+    if (name == QLatin1String("btn_setting")) {
+      if (settingsOpener_) return settingsOpener_();
+      return openSettings();
+    }
+    if (name == QLatin1String("modal_popwnd_btn")) return openVersionWindow();
+    if (name == QLatin1String("btn_home")) return selectPage(shell::Page::Current);
+    if (name == QLatin1String("btn_macro_main")) {
+      if (macroPage_ && !macroPage_->loaded()) {
+        macroPage_->load(loader_);
+        retranslate();
+      }
+      return selectPage(shell::Page::Macro);
+    }
+    if (name == QLatin1String("btn_kb_main") || name == QLatin1String("btn_mouse_main")) {
+      const int kind = name == QLatin1String("btn_kb_main") ? 2 : 1;
+      std::size_t index = kind == 2 ? std::size_t(core_->selectedEntry() - 1) : 0;
+      if (kind == 1 && setup_.session) {
+        const auto mouse = setup_.session->firstPresent(1);
+        const auto& entries = setup_.session->entries();
+        std::size_t first = entries.size();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          if (entries[i].devType == 1) {
+            first = i;
+            break;
+          }
+        }
+        index = mouse ? *mouse : first;
+      }
+      return core_->clickDevice(index);
+    }
+    if (const int index = HomePage::indexOf(name); index >= 0) return core_->clickDevice(std::size_t(index));
+  }
+  if (DevicePage* current = page(currentPage_)) current->notify(n);
+}
+
+std::int64_t CQelMainWnd::handleMessage(const WindowMessage& message) { return core_->handleMessage(message); }
+
+void CQelMainWnd::handleTimer(int timerId) { core_->handleTimer(timerId); }
+
+// ---- Display ----
+
+void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
+  if (auto* label = findChild<QLabel*>(QStringLiteral("connect_state"))) {
+    label->setPixmap(loadPixmap(programPath(), QString::fromStdString(display.image), QSize(88, 88)));
+  }
+  if (display.inChargeShown) showInCharge(*display.inChargeShown);
+  if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
+    link->setText(core_->online() || display.image == shell::image::kBluetooth ? linkText(display.image)
+                                                                               : QStringLiteral("Offline"));
+  }
+  if (core_->deviceInUse()) {
+    home_.showConnection(std::size_t(core_->selectedEntry() - 1), QString::fromStdString(display.image));
+  }
+}
+
+void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
+  auto* bar = findChild<QProgressBar*>(QStringLiteral("battery_progress"));
+  auto* colours = findChild<QProgressBar*>(QStringLiteral("battery_progress2"));
+  if (bar) {
+    bar->setValue(percent);
+    // The low and normal colours come from the skin, on "battery_progress2".
+    const QString colour = colours ? colours->property(low ? "foreColor" : "bkColor").toString() : QString();
+    bar->setStyleSheet(colour.isEmpty() ? QString()
+                                        : QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour));
+  }
+  if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text"))) text->setText(QString::number(percent));
+  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
+}
+
+void CQelMainWnd::showInCharge(bool shown) {
+  if (auto* label = findChild<QLabel*>(QStringLiteral("in_charge"))) label->setVisible(shown);
+}
+
+void CQelMainWnd::showMouseStatus(const shell::StatusReading& reading) {
+  if (!setup_.session) return;
+  const auto mouse = setup_.session->firstPresent(1);
+  if (!mouse) return;
+  const bool cable = setup_.session->entries()[*mouse].isUsb != 0;
+  home_.showConnection(*mouse, QString::fromStdString(cable                 ? shell::image::kUsb
+                                                      : reading.online == 1 ? shell::image::kReceiver
+                                                                            : shell::image::kReceiverLost));
+  home_.showBattery(*mouse, reading.percent, reading.low, reading.charging);
+}
+
+void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
+  home_.showDevices(items);
+  for (const auto& item : items) {
+    if (!item.present || !setup_.session) continue;
+    const bool cable = setup_.session->entries()[item.index].isUsb != 0;
+    home_.showConnection(item.index, QString::fromStdString(cable ? shell::image::kUsb : shell::image::kReceiver));
+    if (item.selected) {
+      if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
+        name->setText(QString::fromStdString(item.displayName));
+      }
+    }
+  }
+  if (!core_->deviceInUse()) {
+    if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) name->setText(QStringLiteral("No device"));
+  }
+}
+
+void CQelMainWnd::hideRedPoint() {
+  if (auto* point = findChild<QWidget*>(QStringLiteral("mainwnd_red_point"))) point->hide();
+}
+
+void CQelMainWnd::applyLanguage(int index) {
+  texts_ = LanguageTexts::load(setup_.programFolder, index);
+  retranslate();
+  if (const std::string title = texts_.windowName(); !title.empty()) setWindowTitle(QString::fromStdString(title));
+  tray_.setToolTip(windowTitle());
+  if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
+  // The other open windows of the program follow too.
+  for (Window* open : {closeWindow_.data(), versionWindow_.data()}) {
+    if (open) applyLanguageTexts(*open, texts_);
+  }
+  for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
+    if (each) each->retranslate();
+  }
+}
+
+void CQelMainWnd::retranslate() {
+  applyLanguageTexts(*this, texts_);
+  applyControlAdjustments(*this, texts_);
+}
+
+// ---- Pages ----
+
+DevicePage* CQelMainWnd::page(shell::Page which) const {
+  switch (which) {
+    case shell::Page::Keyboard:
+      return keyboardPage_.get();
+    case shell::Page::Mouse:
+      return mousePage_.get();
+    case shell::Page::Macro:
+      return macroPage_.get();
+    default:
+      return nullptr;
+  }
+}
+
+void CQelMainWnd::checkNavigation(shell::Page which) {
+  static const char* const names[] = {"btn_home", "btn_kb_main", "btn_mouse_main", "btn_macro_main"};
+  if (auto* button = findChild<QPushButton*>(QLatin1String(names[tabIndex(which)]))) button->setChecked(true);
+}
+
+void CQelMainWnd::selectPage(shell::Page which) {
+  if (auto* tabs = findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"))) tabs->selectPage(tabIndex(which));
+  checkNavigation(which);
+  if (which != shell::Page::Current) currentPage_ = which;
+}
+
+void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
+  const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
+  DevicePage* target = page(which);
+  if (!target) return;
+  PageDevice device;
+  device.deviceFolder = request.deviceFolder;
+  device.index = request.index;
+  device.devType = request.devType;
+  if (setup_.session && request.index < setup_.session->entries().size()) {
+    const auto& entry = setup_.session->entries()[request.index];
+    device.name = QString::fromStdString(entry.devNames.empty() ? entry.uiTextName : entry.devNames.front());
+  }
+  target->setDevice(device);
+  QString error;
+  if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
+  retranslate();
+  currentPage_ = which;
+  // At start the home page stays in front; afterwards the device page opens.
+  if (initialised_) selectPage(which);
+  // The page has its device: it hears "WM_DeviceConfig" through the window's messages.
+  hub()->post(windowId(), {shell::msg::kDeviceConfig, 1, 1, {}});
+}
+
+void CQelMainWnd::notifyPage(shell::Page which, const std::string& type, std::int64_t wParam, std::int64_t lParam,
+                             const std::string& senderName) {
+  DevicePage* target = page(which == shell::Page::Current ? currentPage_ : which);
+  if (!target) return;  // the page is gone: nothing to tell
+  Notification n;
+  n.type = QString::fromStdString(type);
+  n.senderName = QString::fromStdString(senderName);
+  n.wParam = wParam;
+  n.lParam = lParam;
+  target->notify(n);
+}
+
+void CQelMainWnd::deviceEvent(int messageId, std::int64_t wParam, std::int64_t lParam) {
+  notifyPage(shell::Page::Current, "DeviceEvent" + std::to_string(messageId), wParam, lParam, {});
+}
+
+void CQelMainWnd::tellPage(DevicePage* target, const QString& type, std::int64_t wParam, std::int64_t lParam) {
+  if (!target) return;
+  Notification n;
+  n.type = type;
+  n.wParam = wParam;
+  n.lParam = lParam;
+  target->notify(n);
+}
+
+// What the window's logic learns of the devices goes to the page of that device.
+void CQelMainWnd::keyboardStatusByte(int value) { tellPage(keyboardPage_.get(), QStringLiteral("StatusByte"), value); }
+
+void CQelMainWnd::mouseStatusByte(int value) { tellPage(mousePage_.get(), QStringLiteral("StatusByte"), value); }
+
+void CQelMainWnd::keyboardLightingChanged() { tellPage(keyboardPage_.get(), QStringLiteral("LightingChanged")); }
+
+void CQelMainWnd::keyboardDeviceProfile(int profile) {
+  tellPage(keyboardPage_.get(), QStringLiteral("DeviceProfile"), profile);
+}
+
+void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
+  tellPage(mousePage_.get(), QStringLiteral("ButtonShown"), button, pressed ? 1 : 0);
+}
+
+void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
+  DevicePage* target = kind == device::kKindKeyboard ? keyboardPage_.get() : mousePage_.get();
+  if (!target) return;
+  Notification n;
+  n.type = QStringLiteral("DeviceResponse");
+  n.wParam = kind;
+  n.payload = reply;
+  target->notify(n);
+}
+
+void CQelMainWnd::saveKeyboardProfile() {
+  if (keyboardPage_) keyboardPage_->saveProfile();
+}
+
+void CQelMainWnd::showDpiPopup(std::int64_t level) { tellPage(mousePage_.get(), QStringLiteral("DpiPopup"), level); }
+
+bool CQelMainWnd::startKeyboardApply(std::int64_t wParam, std::int64_t lParam) {
+  return keyboardPage_ && keyboardPage_->startApply(wParam, lParam);
+}
+
+bool CQelMainWnd::startMouseApply(std::int64_t wParam, std::int64_t lParam) {
+  return mousePage_ && mousePage_->startApply(wParam, lParam);
+}
+
+int CQelMainWnd::mouseProfile() const { return mousePage_ ? mousePage_->currentProfile() : 0; }
+
+// ---- Popups ----
+
+void CQelMainWnd::showMessage(const std::string& text) {
+  if (message_) message_->close();
+  message_ =
+      qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
+  message_->setAttribute(Qt::WA_DeleteOnClose);
+  message_->setStyleSheet(styleSheet());
+  message_->open();
+}
+
+void CQelMainWnd::closeMessagePopup() {
+  if (message_) message_->close();
+}
+
+void CQelMainWnd::closeOpenPopup() {
+  closeMessagePopup();
+  if (closeBox_) closeBox_->close();
+  if (closeWindow_) closeWindow_->close();
+}
+
+void CQelMainWnd::showCloseDialog(int option, int remind) {
+  if (closePopup_) return closePopup_(option, remind);
+  if (closeWindow_) return closeWindow_->raise();
+  auto* popup = qtOwned<CloseWindow>(option, remind, windowId(), hub(), this);
+  popup->setWindowFlag(Qt::Dialog);
+  QString error;
+  if (!popup->open(loader_, texts_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    popup->deleteLater();
+    return showBuiltInClosePopup(option, remind);
+  }
+  popup->setStyleSheet(styleSheet());
+  popup->setWindowModality(Qt::ApplicationModal);
+  popup->setOnFinished([popup](bool) { popup->deleteLater(); });
+  closeWindow_ = popup;
+  popup->show();
+  popup->move(geometry().center() - popup->rect().center());
+}
+
+void CQelMainWnd::releaseClosePopup() {
+  if (closeWindow_) closeWindow_->deleteLater();
+}
+
+void CQelMainWnd::openSettings() {
+  if (settingWindow_) {
+    settingWindow_->show();
+    settingWindow_->raise();
+    return;
+  }
+  SettingWindowSetup settings;
+  settings.programFolder = setup_.programFolder;
+  settings.mainWindow = windowId();
+  settings.autostart = setup_.autostart;
+  settings.settingsFile = setup_.settingsFile;
+  settings.mouseBusy = [this] { return core_->mouseBusy(); };
+  settings.newerVersion = newerVersion_;
+  auto* window = qtOwned<SettingWindow>(settings, hub(), this);
+  window->setWindowFlag(Qt::Dialog);
+  QString error;
+  if (!window->open(loader_, texts_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    window->deleteLater();
+    return;
+  }
+  window->setWindowModality(Qt::WindowModal);
+  settingWindow_ = window;
+  window->show();
+  window->move(geometry().center() - window->rect().center());
+}
+
+void CQelMainWnd::openVersionWindow() {
+  if (versionWindow_) {
+    versionWindow_->show();
+    versionWindow_->raise();
+    return;
+  }
+  SoftVersionContext context;
+  context.programFolder = setup_.programFolder;
+  context.settingsFile = setup_.settingsFile;
+  auto* window = qtOwned<SoftVersionWindow>(std::move(context), hub(), this);
+  window->setWindowFlag(Qt::Dialog);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  QString error;
+  if (!window->build(loader_, &error)) {
+    debugLog(("main window: " + error).toStdString());
+    window->deleteLater();
+    return;
+  }
+  applyLanguageTexts(*window, texts_);
+  window->setStyleSheet(styleSheet());
+  window->setWindowModality(Qt::WindowModal);
+  versionWindow_ = window;
+  window->show();
+  window->move(geometry().center() - window->rect().center());
+}
+
+// 2037: the check and the hand-over run on the requester's thread; the window stays free.
+void CQelMainWnd::startUpdate(bool now) {
+  if (!updater_) {
+    update::UpdateRequestOptions options;
+    options.folder = setup_.programFolder;
+    updater_ = std::make_unique<update::UpdateRequester>(std::move(options), [this](const auto& result) {
+      if (result.checked) newerVersion_ = result.newVersion;
+    });
+  }
+  if (!updater_->request(now ? update::kUpdateAtOnce : 0)) debugLog("update: a request is still running");
+}
+
+void CQelMainWnd::destroySettingWindow() {
+  if (settingWindow_) {
+    settingWindow_->hide();
+    settingWindow_->deleteLater();
+  }
+}
+
+// Until the settings part's close popup is wired in: the same three answers, through
+// the same messages (2073 twice, then 2074).
+void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
+  closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(), QStringLiteral("Close the window?"),
+                                   QMessageBox::NoButton, this);
+  closeBox_->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* minimise = closeBox_->addButton(QStringLiteral("Minimise to tray"), QMessageBox::AcceptRole);
+  QPushButton* exit = closeBox_->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole);
+  closeBox_->addButton(QMessageBox::Cancel);
+  closeBox_->setDefaultButton(option == 1 ? exit : minimise);
+  auto* dontAsk = qtOwned<QCheckBox>(QStringLiteral("Do not ask again"));
+  dontAsk->setChecked(remind == 0);
+  closeBox_->setCheckBox(dontAsk);
+  QMessageBox* box = closeBox_;
+  connect(box, &QMessageBox::buttonClicked, this, [this, box, minimise, exit](QAbstractButton* button) {
+    if (button != minimise && button != exit) return;
+    const int chosen = button == exit ? 1 : 0;
+    const int ask = box->checkBox() && box->checkBox()->isChecked() ? 0 : 1;
+    hub()->post(windowId(), {shell::msg::kCloseSettings, chosen, -1, {}});
+    hub()->post(windowId(), {shell::msg::kCloseSettings, -1, ask, {}});
+    hub()->post(windowId(), {shell::msg::kCloseAction, 0, 0, {}});
+  });
+  closeBox_->setStyleSheet(styleSheet());
+  closeBox_->open();
+}
+
+void CQelMainWnd::showOverlay(bool shown) {
+  if (!overlay_) return;
+  overlay_->setGeometry(rect());
+  overlay_->setVisible(shown);
+  if (shown) overlay_->raise();
+}
+
+void CQelMainWnd::applyProgress(const WindowMessage& message) {
+  // The run's end goes to the page whose run it was; its busy flag clears.
+  if (message.wParam == 3) {
+    if (keyboardPage_ && keyboardPage_->applyProgress(message)) core_->keyboardApplyFinished();
+    if (mousePage_ && mousePage_->applyProgress(message)) core_->mouseApplyFinished();
+    return;
+  }
+  const std::int64_t flag = message.wParam;
+  const std::int64_t value = message.lParam;
+  const bool shown = flag != 0;
+  if (auto* bar = findChild<QProgressBar*>(QStringLiteral("apply_progress"))) {
+    bar->setVisible(shown);
+    bar->setValue(int(value));
+  }
+  if (auto* text = findChild<QLabel*>(QStringLiteral("text_apply"))) text->setVisible(shown);
+  if (auto* ring = findChild<BusyIndicator*>(QStringLiteral("ring"))) {
+    ring->setVisible(shown);
+    ring->setRunning(shown);
+  }
+}
+
+void CQelMainWnd::showTrayMenu() {
+  if (!popupMenu(loader_, QStringLiteral("tray_menu.xml"), QCursor::pos())) {
+    debugLog("main window: the notification menu could not be shown");
+    return;
+  }
+  const auto menus = findChildren<QMenu*>(QStringLiteral("tray_menu"));
+  if (!menus.isEmpty()) applyLanguageTexts(*menus.last(), texts_);
+}
+
+// ---- The window ----
+
+void CQelMainWnd::bringToFront() {
+  if (isMinimized() || !isVisible()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void CQelMainWnd::restoreWindow() {
+  bringToFront();
+  if (closeBox_) closeBox_->raise();
+  if (message_) message_->raise();
+}
+
+void CQelMainWnd::showWindow() { bringToFront(); }
+
+void CQelMainWnd::hideWindow() { hide(); }
+
+void CQelMainWnd::hideToNotificationArea() {
+  // Without a notification area a hidden window could not be got back.
+  if (tray_.isVisible()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
+
+void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
+  loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));
+  QString error;
+  if (!bindLayout(&error)) {
+    debugLog(("skin switch: " + error).toStdString());
+    return;
+  }
+  retranslate();
+  showDevices(core_->deviceList());
+  core_->handleMessage({shell::msg::kRefreshConnection, 0, 0, {}});
+  if (initialised_) selectPage(currentPage_);
+}
+
+void CQelMainWnd::removeTrayIcon() { tray_.hide(); }
+
+void CQelMainWnd::unloadFonts() { fonts_.unload(); }
+
+void CQelMainWnd::quit() {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CQelMainWnd::closeEvent(QCloseEvent* event) {
+  event->accept();
+  core_->exitRoutine();
+}
+
+void CQelMainWnd::mousePressEvent(QMouseEvent* event) {
+  // The header moves the frameless window.
+  if (event->button() == Qt::LeftButton && event->position().y() < kHeaderHeight && windowHandle()) {
+    windowHandle()->startSystemMove();
+    return;
+  }
+  Window::mousePressEvent(event);
+}
+
+void CQelMainWnd::resizeEvent(QResizeEvent* event) {
+  Window::resizeEvent(event);
+  if (overlay_) overlay_->setGeometry(rect());
+}
+
+}  // namespace qel::ui

@@ -1,0 +1,82 @@
+#pragma once
+// The version window "SoftVersion": downloads the server's version description and
+// compares it with the installed version, starts the second updater "Upgrade", tests
+// the connection, downloads the installer and opens the document. Network requests
+// run on the window's own worker threads and their results are shown on the UI
+// thread, so the window never freezes; each kind of request runs once at a time.
+
+#include <QString>
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "ui/toolkit/window.h"
+#include "update/http_get.h"
+#include "update/update_request.h"
+
+namespace qel::ui {
+
+struct SoftVersionContext {
+  // Holds "Version/LocalVersion.json", the downloaded "SeverVersion.json", the
+  // program "Upgrade" and the installer folder "123/". In the program this is also
+  // the working folder.
+  std::filesystem::path programFolder;
+  std::filesystem::path settingsFile;  // "res/Set.ini": the "Update" addresses
+  update::HttpOptions http;
+  // Hand-overs to the desktop; empty members take the defaults named here.
+  std::function<bool(const std::filesystem::path&)> startProgram;  // update::startDetached
+  std::function<bool(const std::string&)> openDocument;            // xdg-open, detached
+  std::function<void()> quit;                                      // QCoreApplication::exit(0)
+};
+
+class SoftVersionWindow : public Window {
+ public:
+  static inline const QString kLayoutName = QStringLiteral("SoftVersion.xml");
+  static inline const QString kMessageTitle = QStringLiteral("提示框");
+
+  explicit SoftVersionWindow(SoftVersionContext context, QtMessageHub* hub = nullptr, QWidget* parent = nullptr);
+  // Waits for running requests (each is bounded by its HTTP time-outs).
+  ~SoftVersionWindow() override;
+
+  // Builds the window from its layout; false (the error names the file) when that fails.
+  bool build(const LayoutLoader& loader, QString* error = nullptr);
+  void notify(const Notification& notification) override;
+
+  // Whether a network request has not yet had its result shown.
+  bool requestsPending() const { return pending_ > 0; }
+  const std::string& currentVersion() const { return currentVersion_; }
+  const std::string& serverCenterUrl() const { return serverCenterUrl_; }
+  const std::string& newestVersion() const { return newestVersion_; }
+
+ private:
+  enum Request { ServerVersion, Online, Installer, RequestCount };
+  // What a request leaves for the UI thread.
+  using Completion = std::function<void()>;
+
+  // Runs job on the request's worker; the completion it returns runs on the UI thread.
+  void startRequest(Request request, std::function<Completion()> job);
+  void finishRequests();
+  void showMessageBox(const QString& text);
+
+  void downloadServerVersion();
+  void showVersionComparison();
+  void startUpgrade();
+  void testOnline();
+  void downloadInstaller();
+  void openDocument();
+
+  SoftVersionContext context_;
+  std::string currentVersion_;
+  std::string serverCenterUrl_;
+  std::string newestVersion_;
+  int pending_ = 0;                           // UI thread
+  std::array<bool, RequestCount> running_{};  // UI thread
+  std::mutex mutex_;
+  std::deque<Completion> finished_;                          // under mutex_
+  std::array<update::RequestWorker, RequestCount> workers_;  // last: joined first
+};
+
+}  // namespace qel::ui

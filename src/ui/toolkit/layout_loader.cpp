@@ -1,0 +1,125 @@
+#include "ui/toolkit/layout_loader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QUiLoader>
+
+#include "platform/debug_log.h"
+#include "platform/file_io.h"
+#include "ui/toolkit/animated_tab_layout.h"
+#include "ui/toolkit/busy_indicator.h"
+#include "ui/toolkit/color_palette.h"
+#include "ui/toolkit/combo_box.h"
+#include "ui/toolkit/custom_container.h"
+
+namespace qel::ui {
+namespace {
+
+constexpr std::size_t kMaxLayoutBytes = 8u * 1024u * 1024u;
+constexpr int kMaxNesting = 8;
+
+// QUiLoader's creation callback: the program's controls first, then Qt's.
+class SkinUiLoader final : public QUiLoader {
+ public:
+  explicit SkinUiLoader(const QHash<QString, LayoutLoader::ControlFactory>& factories) : factories_(factories) {
+    // Layouts use only stock widgets and ours; designer plugins (which pull in
+    // QtQuick) would only slow every start down.
+    clearPluginPaths();
+  }
+
+  QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    if (const auto it = factories_.find(className); it != factories_.end()) {
+      std::unique_ptr<QWidget> control = (*it)();
+      if (!control) {
+        failures_ << QStringLiteral("the control '%1' of class '%2' could not be made").arg(name, className);
+        return nullptr;
+      }
+      control->setParent(parent);
+      control->setObjectName(name);
+      return control.release();  // owned by parent, or by the caller of load() for the root
+    }
+    QWidget* control = QUiLoader::createWidget(className, parent, name);
+    if (!control) failures_ << QStringLiteral("unknown control class '%1' (control '%2')").arg(className, name);
+    return control;
+  }
+
+  const QStringList& failures() const { return failures_; }
+
+ private:
+  const QHash<QString, LayoutLoader::ControlFactory>& factories_;
+  QStringList failures_;
+};
+
+template <class Control>
+LayoutLoader::ControlFactory factoryOf() {
+  return [] { return std::make_unique<Control>(); };
+}
+
+}  // namespace
+
+LayoutLoader::LayoutLoader(QString skinFolder) : skinFolder_(std::move(skinFolder)) {
+  factories_.insert(QStringLiteral("AnimatedTabLayout"), factoryOf<AnimatedTabLayout>());
+  factories_.insert(QStringLiteral("CustomContainer"), factoryOf<CustomContainer>());
+  factories_.insert(QStringLiteral("BusyIndicator"), factoryOf<BusyIndicator>());
+  factories_.insert(QStringLiteral("ColorPalette"), factoryOf<ColorPalette>());
+  factories_.insert(QStringLiteral("ComboBox"), factoryOf<ComboBox>());
+  factories_.insert(QStringLiteral("QComboBox"), factoryOf<ComboBox>());
+}
+
+QString LayoutLoader::fileNameFor(const QString& layoutName) {
+  static const QLatin1String xml(".xml");
+  if (layoutName.endsWith(xml, Qt::CaseInsensitive)) return layoutName.chopped(xml.size()) + QLatin1String(".ui");
+  return layoutName + QLatin1String(".ui");
+}
+
+QString LayoutLoader::pathFor(const QString& layoutName) const {
+  return QDir(skinFolder_).filePath(fileNameFor(layoutName));
+}
+
+void LayoutLoader::registerControl(const QString& className, ControlFactory factory) {
+  factories_.insert(className, std::move(factory));
+}
+
+LoadedLayout LayoutLoader::load(const QString& layoutName) const {
+  LoadedLayout loaded = loadNested(layoutName, 0);
+  if (!loaded) debugLog(("layout: " + loaded.error).toStdString());
+  return loaded;
+}
+
+LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth) const {
+  const QString path = pathFor(layoutName);
+  auto fail = [&path](const QString& why) { return LoadedLayout{nullptr, QStringLiteral("%1: %2").arg(path, why)}; };
+  if (layoutName.isEmpty()) return fail(QStringLiteral("no layout named"));
+  if (depth > kMaxNesting) return fail(QStringLiteral("layouts nest too deeply (does a layout contain itself?)"));
+
+  const auto bytes = readFile(path.toStdString(), kMaxLayoutBytes);
+  if (!bytes) return fail(QStringLiteral("cannot be read"));
+  QByteArray markup = QByteArray::fromStdString(*bytes);
+  QBuffer buffer(&markup);
+  buffer.open(QIODevice::ReadOnly);
+
+  SkinUiLoader builder(factories_);
+  // Designer writes image paths relative to the layout file.
+  builder.setWorkingDirectory(QFileInfo(path).absoluteDir());
+  std::unique_ptr<QWidget> root(builder.load(&buffer));
+  if (!root) {
+    const QString why =
+        builder.failures().isEmpty() ? builder.errorString() : builder.failures().join(QLatin1String("; "));
+    return fail(why.isEmpty() ? QStringLiteral("not a valid layout") : why);
+  }
+  if (!builder.failures().isEmpty()) return fail(builder.failures().join(QLatin1String("; ")));
+
+  // Collected first: the layouts filled in bring containers of their own, which their own load fills.
+  QList<CustomContainer*> containers = root->findChildren<CustomContainer*>();
+  if (auto* self = qobject_cast<CustomContainer*>(root.get())) containers.prepend(self);
+  for (CustomContainer* container : containers) {
+    if (container->source().isEmpty()) continue;
+    LoadedLayout inner = loadNested(container->source(), depth + 1);
+    if (!inner) return fail(QStringLiteral("container '%1': %2").arg(container->objectName(), inner.error));
+    container->setContent(std::move(inner.root));
+  }
+  return LoadedLayout{std::move(root), {}};
+}
+
+}  // namespace qel::ui

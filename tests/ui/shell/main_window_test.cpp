@@ -1,0 +1,328 @@
+// The main window on the offscreen platform with in-process virtual devices: start
+// with the cable keyboard and the mouse, the home page's devices, opening a device
+// page, bad layouts, messages for pages that are gone, the hand-over from a second
+// copy, and closing without a notification area.
+
+#include "ui/shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "app/device_session.h"
+#include "app/language_file.h"
+#include "app/shell_messages.h"
+#include "platform/ini_profile.h"
+#include "platform/single_instance.h"
+#include "sim/memory_backend.h"
+#include "support/in_process_session.h"
+#include "support/temp_dir.h"
+#include "ui/shell/placeholder_page.h"
+#include "ui/toolkit/qt_message_hub.h"
+
+namespace qel::ui {
+namespace {
+
+constexpr int kDeadlineMs = 10000;
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    settingsFile_ = dir_.path() / "Set.ini";
+    std::filesystem::copy_file(test::sourceDir() / "res" / "Set.ini", settingsFile_);
+    backend_ = std::make_shared<sim::MemoryBackend>();
+    session_ = test::inProcessSession(test::sourceDir(), backend_);
+  }
+  void TearDown() override {
+    window_.reset();
+    hub_.reset();
+  }
+
+  void plugKeyboardAndMouse() {
+    auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
+    keyboard.memory->setStatus(1, 0x16);  // 22 %: low
+    backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse");
+  }
+
+  MainWindowSetup setup(const std::filesystem::path& programFolder) const {
+    MainWindowSetup setup;
+    setup.programFolder = programFolder;
+    setup.settingsFile = settingsFile_;
+    setup.session = session_.get();
+    setup.watchBus = false;
+    setup.settleDelay = std::chrono::milliseconds(0);
+    // Pages that only count what reaches them.
+    setup.makePage = [](shell::Page which, const DevicePageServices& services) -> std::unique_ptr<DevicePage> {
+      const char* layout = which == shell::Page::Keyboard ? "KBKey.xml"
+                           : which == shell::Page::Mouse  ? "mousekey.xml"
+                                                          : "tab_mac.xml";
+      return std::make_unique<PlaceholderPage>(*services.window, QLatin1String(layout));
+    };
+    return setup;
+  }
+
+  PlaceholderPage* keyboardPage() const { return dynamic_cast<PlaceholderPage*>(window_->keyboardPage()); }
+  PlaceholderPage* mousePage() const { return dynamic_cast<PlaceholderPage*>(window_->mousePage()); }
+
+  // Creates and shows the window; waits for "windowinit" to have run.
+  void start() {
+    window_ = std::make_unique<CQelMainWnd>(*hub_, setup(test::sourceDir()));
+    QString error;
+    ASSERT_TRUE(window_->create(&error)) << error.toStdString();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
+    // The keyboard page opened at start has heard that its configuration is loaded.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->keyboardPage() && keyboardPage()->deviceConfigCount() == 1; },
+                                kDeadlineMs));
+  }
+
+  template <class Control>
+  Control* control(const char* name) const {
+    return window_->findChild<Control*>(QLatin1String(name));
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path settingsFile_;
+  std::shared_ptr<sim::MemoryBackend> backend_;
+  std::unique_ptr<DeviceSession> session_;
+  std::unique_ptr<QtMessageHub> hub_ = std::make_unique<QtMessageHub>();
+  std::unique_ptr<CQelMainWnd> window_;
+};
+
+TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
+  plugKeyboardAndMouse();
+  start();
+  EXPECT_EQ(window_->size(), QSize(990, 690));
+  // The title is the language's window name.
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
+  EXPECT_EQ(window_->windowTitle().toStdString(), texts.windowName());
+  EXPECT_EQ(window_->core().selectedEntry(), 1);
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+  EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 22);
+  EXPECT_TRUE(control<QProgressBar>("battery_progress")
+                  ->styleSheet()
+                  .contains(control<QProgressBar>("battery_progress2")->property("foreColor").toString()));
+  EXPECT_FALSE(control<QLabel>("connect_state")->pixmap().isNull());
+  EXPECT_FALSE(control<QWidget>("in_charge")->isHidden());  // on the cable, online
+  EXPECT_TRUE(control<QWidget>("mainwnd_red_point")->isHidden());
+  EXPECT_EQ(window_->homePage().cardCount(), 3);
+  EXPECT_TRUE(window_->core().timerRunning(shell::kKeyboardTimer));
+  EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), shell::kKeyboardTimer));
+  // The keyboard page was opened for the selected device and told its configuration is loaded.
+  ASSERT_NE(window_->keyboardPage(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardPage()->deviceConfigCount() == 1; }, kDeadlineMs));
+  EXPECT_EQ(keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
+}
+
+TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
+  plugKeyboardAndMouse();
+  start();
+  auto* mouseButton = control<QToolButton>("dev_2");
+  ASSERT_NE(mouseButton, nullptr);
+  QTest::mouseClick(mouseButton, Qt::LeftButton);
+  EXPECT_EQ(window_->currentPage(), shell::Page::Mouse);
+  ASSERT_NE(window_->mousePage(), nullptr);
+  EXPECT_TRUE(window_->mousePage()->loaded());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mousePage()->deviceConfigCount() == 1; }, kDeadlineMs));
+  EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
+}
+
+TEST_F(MainWindowTest, MessagesDuringASkinSwitchReachTheReloadedPage) {
+  plugKeyboardAndMouse();
+  start();
+  // A worker's message is on its way while the skin switch replaces every control.
+  ASSERT_TRUE(hub_->post(window_->windowId(), {shell::msg::kDeviceConfig, 1, 1, {}}));
+  window_->core().switchSkin();
+  EXPECT_TRUE(keyboardPage()->loaded());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
+  QApplication::processEvents();
+  // Both messages (the stale one and the switch's own) reach the page, after the first opening's.
+  EXPECT_EQ(keyboardPage()->deviceConfigCount(), 3);
+  EXPECT_EQ(AppSettings(settingsFile_).resPath(), "res/res_black");
+  window_->core().switchSkin();
+  EXPECT_EQ(AppSettings(settingsFile_).resPath(), "res/res_default");
+}
+
+TEST_F(MainWindowTest, MalformedLayoutsNameTheFile) {
+  const test::TempDir program;
+  std::filesystem::create_directories(program.path() / "res");
+  std::filesystem::copy_file(settingsFile_, program.path() / "res" / "Set.ini");
+  struct Case {
+    const char* mainWnd;
+    const char* home;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"<ui version=\"4.0\"><widget class=\"QWidget\" name=\"MainWnd\">", nullptr, "MainWnd.ui"},  // cut short
+      {"not markup at all", nullptr, "MainWnd.ui"},
+      {"<ui version=\"4.0\"><widget class=\"NoSuchControl\" name=\"MainWnd\"/></ui>", nullptr, "MainWnd.ui"},
+      {"<ui version=\"4.0\"><widget class=\"QWidget\" name=\"MainWnd\"><widget class=\"CustomContainer\" "
+       "name=\"home_container\"><property name=\"source\" stdset=\"0\"><string>Home.xml</string></property>"
+       "</widget></widget></ui>",
+       "<ui><widget", "Home.ui"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mainWnd);
+    program.write("res/res_default/MainWnd.ui", c.mainWnd);
+    if (c.home) program.write("res/res_default/Home.ui", c.home);
+    MainWindowSetup broken = setup(program.path());
+    broken.settingsFile = program.path() / "res" / "Set.ini";
+    CQelMainWnd window(*hub_, broken);
+    QString error;
+    EXPECT_FALSE(window.create(&error));
+    EXPECT_TRUE(error.contains(QLatin1String(c.named))) << error.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, ASecondCopyBringsTheFirstToTheFront) {
+  plugKeyboardAndMouse();
+  start();
+  window_->hide();
+  const test::TempDir runtime;
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+  QPointer<CQelMainWnd> target = window_.get();
+  SingleInstance first(
+      "CQelMainWnd-test",
+      [&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [target] {
+              if (target) target->bringToFront();
+            },
+            Qt::QueuedConnection);
+      },
+      runtime.path());
+  ASSERT_TRUE(first.isPrimary());
+  SingleInstance second(
+      "CQelMainWnd-test", [] {}, runtime.path());
+  EXPECT_FALSE(second.isPrimary());
+  EXPECT_TRUE(second.showRequestDelivered());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isVisible(); }, kDeadlineMs));
+}
+
+TEST_F(MainWindowTest, HiddenStartAndCloseWithoutANotificationArea) {
+  ini::writeString(settingsFile_, "Set", "AutomaticallyOpenEn", "1");
+  ini::writeString(settingsFile_, "Set", "AutomaticallyHideEn", "1");
+  ini::writeString(settingsFile_, "CloseConfig", "Remind", "0");
+  plugKeyboardAndMouse();
+  window_ = std::make_unique<CQelMainWnd>(*hub_, [&] {
+    auto s = setup(test::sourceDir());
+    s.commandLine = "-silent";
+    return s;
+  }());
+  ASSERT_TRUE(window_->create());
+  window_->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kDeadlineMs));
+
+  window_->bringToFront();
+  ASSERT_TRUE(window_->isVisible());
+  // The offscreen desktop has no notification area: closing minimises instead of hiding.
+  ASSERT_FALSE(window_->trayShown());
+  QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->isMinimized());
+}
+
+TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
+  plugKeyboardAndMouse();
+  start();  // shipped: Remind=1, so the close button asks
+  QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  QWidget* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top->objectName() == QLatin1String("CloseWnd") && top->isVisible()) popup = top;
+        }
+        return popup != nullptr;
+      },
+      kDeadlineMs));
+  popup->findChild<QAbstractButton*>(QStringLiteral("NotRemindAgain"))->click();
+  QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+  // 2073 twice and 2074: remind off, minimise (no notification area offscreen: to the task bar).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isMinimized(); }, kDeadlineMs));
+  EXPECT_EQ(AppSettings(settingsFile_).remind(), 0);
+  EXPECT_EQ(AppSettings(settingsFile_).closeOption(), 0);
+  EXPECT_EQ(window_->core().remind(), 0);
+}
+
+// The header's version button and the settings button open their windows, once each.
+TEST_F(MainWindowTest, HeaderButtonsOpenTheVersionAndSettingsWindows) {
+  plugKeyboardAndMouse();
+  start();
+  const auto visibleWindows = [](const char* name) {
+    QWidgetList shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->objectName() == QLatin1String(name) && top->isVisible()) shown << top;
+    }
+    return shown;
+  };
+  for (const auto& [button, name] : {std::pair{"modal_popwnd_btn", "SoftVersion"}, {"btn_setting", "setting"}}) {
+    QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(name).size() == 1; }, kDeadlineMs)) << name;
+    for (QWidget* shown : visibleWindows(name)) shown->close();  // it is modal
+  }
+}
+
+// 2039 from the settings window: the main window, its pages and the open windows change language.
+TEST_F(MainWindowTest, ALanguageChangeReachesEveryOpenWindow) {
+  plugKeyboardAndMouse();
+  start();
+  QTest::mouseClick(control<QWidget>("btn_setting"), Qt::LeftButton);
+  QWidget* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top->objectName() == QLatin1String("setting") && top->isVisible()) settings = top;
+        }
+        return settings != nullptr;
+      },
+      kDeadlineMs));
+  for (const auto& [code, devices] : {std::pair{"lan_de", "Geräte"}, {"lan_en", "Devices"}}) {
+    ASSERT_TRUE(hub_->post(window_->windowId(),
+                           {shell::msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return control<QAbstractButton>("btn_home")->text() == QString::fromUtf8(devices); }, kDeadlineMs))
+        << code;
+    const auto titles = settings->findChildren<QLabel*>();
+    const bool translated = std::any_of(titles.begin(), titles.end(), [&](const QLabel* label) {
+      return label->property("textId").toString() == QLatin1String("Setting") &&
+             label->text() ==
+                 (std::string(code) == "lan_de" ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
+    });
+    EXPECT_TRUE(translated) << code;
+  }
+  EXPECT_EQ(AppSettings(settingsFile_).language(), 1);
+  settings->close();
+}
+
+TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {
+  plugKeyboardAndMouse();
+  start();
+  window_->showTrayMenu();
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        menu = window_->findChild<QMenu*>(QStringLiteral("tray_menu"));
+        return menu != nullptr;
+      },
+      kDeadlineMs));
+  QStringList names;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) names << action->objectName();
+  }
+  EXPECT_EQ(names, (QStringList{QStringLiteral("show"), QStringLiteral("exit")}));
+  menu->close();
+}
+
+}  // namespace
+}  // namespace qel::ui

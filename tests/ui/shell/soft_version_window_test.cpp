@@ -1,0 +1,285 @@
+// The version window with its shipped layouts, driven by real clicks against a local
+// HTTP server: no request leaves the machine.
+
+#include "ui/shell/soft_version_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+#include "update/updater_launcher.h"
+
+namespace qel::ui {
+namespace {
+
+using test::HttpReply;
+using test::HttpTestServer;
+
+constexpr int kDeadlineMs = 10000;
+
+const char* const kButtons[] = {"btn_DownVersion", "btn_IndexVersion", "btn_StartUpdata", "btn_Online",
+                                "btn_TempBtn",     "btn_OpenPdf",      "closebtn"};
+
+QString skinFolder(const char* skin) { return QString::fromStdString((test::sourceDir() / "res" / skin).string()); }
+
+TEST(SoftVersionLayout, BothSkinsHoldEveryControl) {
+  for (const char* skin : {"res_default", "res_black"}) {
+    SoftVersionWindow window({});
+    QString error;
+    ASSERT_TRUE(window.build(LayoutLoader(skinFolder(skin)), &error)) << skin << ": " << error.toStdString();
+    EXPECT_EQ(window.objectName(), QStringLiteral("SoftVersion")) << skin;
+    for (const char* name : kButtons) {
+      EXPECT_NE(window.findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << skin << " " << name;
+    }
+    EXPECT_NE(window.findChild<QLabel*>(QStringLiteral("lab_IndexVersion")), nullptr) << skin;
+  }
+}
+
+// Holds a reply until the test lets it go (bounded, so that a failing test still ends).
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+  bool arrived = false;
+
+  void pass() {
+    std::unique_lock lock(mutex);
+    arrived = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return !closed; });
+  }
+  bool waitArrived() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return arrived; });
+  }
+  void setClosed(bool value) {
+    std::lock_guard lock(mutex);
+    closed = value;
+    changed.notify_all();
+  }
+};
+
+class SoftVersionWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_.write("Version/LocalVersion.json", R"({"LocalVersion": {"CurVersion": "1.0.0", "SeverCenterURL": ")" +
+                                                    server_.url("/center/SeverVersion.json") + R"("}})");
+    writeSettings(server_.url("/files/setup.run"), "https://docs.example/manual.pdf", server_.url("/online"));
+    QString error;
+    ASSERT_TRUE(window_.build(LayoutLoader(skinFolder("res_default")), &error)) << error.toStdString();
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  }
+  void TearDown() override { gate_.setClosed(false); }
+
+  void writeSettings(const std::string& installer, const std::string& document, const std::string& online) {
+    program_.write("res/Set.ini", "[Update]\r\nInstallerURL=" + installer + "\r\nDocumentURL=" + document +
+                                      "\r\nOnlineCheckURL=" + online + "\r\n");
+  }
+  void reply(const std::string& path, HttpReply answer) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(answer);
+  }
+
+  SoftVersionContext context() {
+    SoftVersionContext c;
+    c.programFolder = program_.path();
+    c.settingsFile = program_ / "res" / "Set.ini";
+    c.http.connectTimeoutMs = 1000;
+    c.http.totalTimeoutMs = 3000;
+    c.http.maxBodyBytes = 64 * 1024;
+    c.startProgram = [this](const std::filesystem::path& program) {
+      started_.push_back(program);
+      return update::startDetached(program);
+    };
+    c.openDocument = [this](const std::string& address) {
+      opened_.push_back(address);
+      return true;
+    };
+    c.quit = [this] { ++quits_; };
+    return c;
+  }
+
+  void click(const char* name) {
+    auto* button = window_.findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  bool waitIdle() {
+    return QTest::qWaitFor([this] { return !window_.requestsPending(); }, kDeadlineMs);
+  }
+  QMessageBox* openBox() const {
+    for (auto* box : window_.findChildren<QMessageBox*>()) {
+      if (box->isVisible()) return box;
+    }
+    return nullptr;
+  }
+  // The text of the message box the window shows (closed afterwards); empty when none.
+  std::string takeBox() {
+    QMessageBox* box = openBox();
+    if (!box) return {};
+    EXPECT_EQ(box->windowTitle(), SoftVersionWindow::kMessageTitle);
+    const std::string text = box->text().toStdString();
+    box->done(QMessageBox::Ok);
+    return text;
+  }
+  std::string label() const {
+    return window_.findChild<QLabel*>(QStringLiteral("lab_IndexVersion"))->text().toStdString();
+  }
+  std::vector<std::string> requested(const std::string& path) const {
+    std::vector<std::string> hits;
+    for (const auto& p : server_.requestedPaths()) {
+      if (p == path) hits.push_back(p);
+    }
+    return hits;
+  }
+
+  test::TempDir program_;
+  std::mutex mutex_;
+  std::map<std::string, HttpReply> replies_;
+  Gate gate_;
+  HttpTestServer server_{[this](const std::string& path) {
+    if (path == "/center/SeverVersion.json") gate_.pass();
+    std::lock_guard lock(mutex_);
+    const auto found = replies_.find(path);
+    return found != replies_.end() ? found->second : HttpReply{404, "not here"};
+  }};
+  std::vector<std::filesystem::path> started_;
+  std::vector<std::string> opened_;
+  int quits_ = 0;
+  SoftVersionWindow window_{context()};
+};
+
+TEST_F(SoftVersionWindowTest, DownloadedVersionIsComparedWithTheInstalledOne) {
+  reply("/center/SeverVersion.json", {200, R"({"SeverVersion": {"MaxVersion": "1.2.0"}})"});
+  click("btn_DownVersion");
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(program_.read("SeverVersion.json"), R"({"SeverVersion": {"MaxVersion": "1.2.0"}})");
+  EXPECT_EQ(window_.currentVersion(), "1.0.0");
+  EXPECT_EQ(window_.serverCenterUrl(), server_.url("/center/SeverVersion.json"));
+
+  click("btn_IndexVersion");
+  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：1.2.0");
+  EXPECT_EQ(window_.newestVersion(), "1.2.0");
+  EXPECT_EQ(takeBox(), "");
+}
+
+TEST_F(SoftVersionWindowTest, FailedDownloadKeepsTheEarlierFileAndAMissingFileIsTold) {
+  click("btn_IndexVersion");
+  EXPECT_EQ(takeBox(), "文件不存在");
+  EXPECT_EQ(label(), "");
+
+  program_.write("SeverVersion.json", R"({"SeverVersion": {"MaxVersion": "0.9.0"}})");
+  click("btn_DownVersion");  // the server answers 404
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(requested("/center/SeverVersion.json").size(), 1u);
+  click("btn_IndexVersion");
+  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：0.9.0");
+
+  // A file that is no version description changes nothing and shows no box.
+  program_.write("SeverVersion.json", "{");
+  click("btn_IndexVersion");
+  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：0.9.0");
+  EXPECT_EQ(takeBox(), "");
+}
+
+TEST_F(SoftVersionWindowTest, WindowAnswersWhileARequestWaits) {
+  gate_.setClosed(true);
+  reply("/center/SeverVersion.json", {200, R"({"SeverVersion": {"MaxVersion": "2.0.0"}})"});
+  click("btn_DownVersion");
+  ASSERT_TRUE(gate_.waitArrived());
+  EXPECT_TRUE(window_.requestsPending());
+  click("btn_DownVersion");  // the same request is still on its way: ignored
+  click("btn_IndexVersion");
+  EXPECT_EQ(takeBox(), "文件不存在");
+  gate_.setClosed(false);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(requested("/center/SeverVersion.json").size(), 1u);
+  click("btn_IndexVersion");
+  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：2.0.0");
+}
+
+TEST_F(SoftVersionWindowTest, UpgradeStartEndsTheProgramOnlyOnSuccess) {
+  struct Case {
+    const char* name;
+    const char* script;  // null: no program
+    std::filesystem::perms perms;
+    bool starts;
+  } cases[] = {
+      {"missing", nullptr, std::filesystem::perms::none, false},
+      {"not executable", "#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_read, false},
+      {"started", "#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_all, true},
+  };
+  for (const auto& c : cases) {
+    if (c.script) {
+      std::filesystem::permissions(program_.write("Upgrade", c.script), c.perms);
+    }
+    started_.clear();
+    quits_ = 0;
+    click("btn_StartUpdata");
+    EXPECT_EQ(started_, std::vector<std::filesystem::path>{program_ / "Upgrade"}) << c.name;
+    EXPECT_EQ(quits_, c.starts ? 1 : 0) << c.name;
+    EXPECT_EQ(takeBox(), c.starts ? "" : "找不到 Upgrade.exe") << c.name;
+  }
+}
+
+TEST_F(SoftVersionWindowTest, ConnectivityTest) {
+  reply("/online", {204, ""});
+  struct Case {
+    std::string address;
+    const char* shown;
+  } cases[] = {
+      {server_.url("/online"), "有网"},
+      {server_.url("/nothing-here"), "有网"},  // an error page is an answer too
+      {"http://127.0.0.1:1/", "无网"},         // nobody listens
+      {"", "有网"},                            // nothing to ask counts as connected
+  };
+  for (const auto& c : cases) {
+    writeSettings("", "", c.address);
+    click("btn_Online");
+    ASSERT_TRUE(waitIdle()) << c.address;
+    EXPECT_EQ(takeBox(), c.shown) << c.address;
+  }
+}
+
+TEST_F(SoftVersionWindowTest, InstallerIsDownloadedIntoItsFolder) {
+  reply("/files/setup.run", {200, std::string(1300, 'i')});
+  click("btn_TempBtn");
+  ASSERT_TRUE(waitIdle());
+  ASSERT_TRUE(std::filesystem::exists(program_ / "123" / "setup.run"));
+  EXPECT_EQ(std::filesystem::file_size(program_ / "123" / "setup.run"), 1300u);
+
+  // An address without a file name, or one the server does not have, leaves the folder as it was.
+  for (const std::string& address : {server_.url("/files/"), server_.url("/files/other.run")}) {
+    writeSettings(address, "", "");
+    click("btn_TempBtn");
+    ASSERT_TRUE(waitIdle()) << address;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program_ / "123"), {}), 1);
+  EXPECT_EQ(takeBox(), "");
+}
+
+TEST_F(SoftVersionWindowTest, OnlyWebAndFileDocumentsAreOpened) {
+  for (const char* address :
+       {"https://docs.example/manual.pdf", "--help", "javascript:alert(1)", "file:///opt/qel/manual.pdf", ""}) {
+    writeSettings("", address, "");
+    click("btn_OpenPdf");
+  }
+  EXPECT_EQ(opened_, (std::vector<std::string>{"https://docs.example/manual.pdf", "file:///opt/qel/manual.pdf"}));
+}
+
+TEST_F(SoftVersionWindowTest, CloseButtonClosesTheWindow) {
+  click("closebtn");
+  EXPECT_FALSE(window_.isVisible());
+}
+
+}  // namespace
+}  // namespace qel::ui
