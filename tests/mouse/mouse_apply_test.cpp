@@ -9,6 +9,7 @@
 #include "mouse/mouse_config_file.h"
 #include "mouse/mouse_messages.h"
 #include "platform/ini_profile.h"
+#include "support/transcript.h"
 
 namespace qel::mouse {
 namespace {
@@ -93,6 +94,15 @@ TEST(MouseApply, FullWriteOfTheShippedConfiguration) {
   ASSERT_EQ(rig.hub.timers().size(), 1u);
   EXPECT_EQ(rig.hub.timers()[0].id, kMouseStatusTimer);
   EXPECT_EQ(rig.hub.timers()[0].interval, std::chrono::milliseconds(20000));
+}
+
+// Every byte of a full apply of the shipped M7 files, reads included, as recorded
+// before the command table replaced the per-operation code.
+TEST(MouseApply, FullWriteSendsTheRecordedTranscript) {
+  ApplyRig rig;
+  rig.run(ApplyRig::full());
+  const auto log = rig.mouse.memory().packetLog();
+  EXPECT_EQ(log, qel::test::readTranscript("tests/mouse/data/full_apply_m7.hex"));
 }
 
 TEST(MouseApply, ACableConnectionWritesEachStepOnce) {
