@@ -33,6 +33,29 @@ inline constexpr std::uint8_t kClose = 0x80;
 inline constexpr std::uint8_t kBridgeQuery = 0x81;
 }  // namespace op
 
+// Sub-operations of operation 2.
+namespace power {
+inline constexpr std::uint8_t kStamp = 1;  // the configuration stamp of a profile
+inline constexpr std::uint8_t kSelectProfile = 2;
+inline constexpr std::uint8_t kSleepTime = 3;
+inline constexpr std::uint8_t kPowerDownTime = 4;
+inline constexpr std::uint8_t kLineRipple = 5;  // option 5: straight line and ripple control
+inline constexpr std::uint8_t kLiftOff = 6;     // option 6: the lift-off distance code
+inline constexpr std::uint8_t kOption7 = 7;     // read only
+}  // namespace power
+
+// Sub-operations of operation 10.
+namespace option {
+inline constexpr std::uint8_t kSub1 = 1;  // carries F1's low byte
+inline constexpr std::uint8_t kSub5 = 5;  // carries F2's low byte
+}  // namespace option
+
+// Sub-operations of operation 0x70 (0x71 always uses block 1).
+namespace raw {
+inline constexpr std::uint8_t kBlock1 = 1;
+inline constexpr std::uint8_t kBlock2 = 2;
+}  // namespace raw
+
 inline constexpr std::size_t kMacroDataSize = 5840;
 inline constexpr std::size_t kProductStringSize = 100;
 

@@ -3,12 +3,13 @@
 // and the two dispatchers through which everything else talks to a device.
 // Callers fill the record of their kind (commandRecord(kind)) and call DeviceWrite
 // or DeviceRead; a read stores what the device answered back into the fields the
-// write would have taken.
+// write would have taken. Which packets an operation makes is the command table's
+// (command_table.h); the link adds the handlers of its special rows.
 //
-// Kind 2 is the keyboard (its record, the selected write handle, the keyboard key
-// rule); any other kind the mouse (its record, the directly opened handle).
-// Dispatchers for different kinds may run at the same time; one kind's record has
-// one user at a time.
+// The keyboard has its record, the selected write handle and the keyboard key
+// rule; the mouse its record and the directly opened handle. Dispatchers for
+// different kinds may run at the same time; one kind's record has one user at a
+// time.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "device/command_record.h"
+#include "device/command_table.h"
 #include "device/hid.h"
 #include "device/link_state.h"
 #include "device/report_transport.h"
@@ -28,7 +30,6 @@ namespace qel::device {
 
 inline constexpr std::size_t kMaxMacroImage = 512;
 inline constexpr std::size_t kMaxMacroChunks = kMaxMacroImage / kMaxPacketData;  // 16
-inline constexpr std::size_t kLightingAreaSize = 25;
 
 // The key shortcut: eight consecutive key slots from keyIndex in one packet.
 struct KeyShortcut {
@@ -53,7 +54,6 @@ class DeviceLink {
   void setBridge(std::shared_ptr<BluetoothBridge> bridge);
   void setMacroImageEncoder(MacroImageEncoder encoder);
 
-  // The keyboard's record for kind 2, the mouse's otherwise.
   CommandRecord& commandRecord(int kind);
   KeyShortcut& keyShortcut(int kind);
 
@@ -79,29 +79,19 @@ class DeviceLink {
   ReadStatus request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address, std::uint8_t length,
                      Report& reply);
 
+  int writeFields(int kind, const CommandRow& row, const CommandRecord& record);
   int writeOpen(const CommandRecord& record);
   int writeStatus(const CommandRecord& record);
-  int writePower(int kind, const CommandRecord& record);
   int writeKey(int kind, const CommandRecord& record);
   int writeKeyShortcut(int kind);
-  int writeTable(int kind, const CommandRecord& record);
-  int writeColours(int kind, const CommandRecord& record);
   int writeMacro(int kind, const CommandRecord& record);
-  int writeLighting(int kind, const CommandRecord& record);
-  int writeOption(int kind, const CommandRecord& record);
-  int writeRaw(int kind, const CommandRecord& record);
+  int writeLighting(int kind, const CommandRow& row, const CommandRecord& record);
   int bridgeQuery();
 
-  int readStatus(int kind, CommandRecord& record);
-  int readPower(int kind, CommandRecord& record);
-  int readReportRate(int kind, CommandRecord& record);
-  int readKey(int kind, CommandRecord& record);
-  int readTable(int kind, CommandRecord& record);
-  int readColours(int kind, CommandRecord& record);
-  int readMacro(int kind, CommandRecord& record);
-  int readLighting(int kind, CommandRecord& record);
-  int readOption(int kind, CommandRecord& record);
-  int readRaw(int kind, CommandRecord& record);
+  int readFields(int kind, const CommandRow& row, CommandRecord& record);
+  int readKey(int kind, const CommandRow& row, CommandRecord& record);
+  int readMacro(int kind, const CommandRow& row, CommandRecord& record);
+  int readLighting(int kind, const CommandRow& row, CommandRecord& record);
 
   hid::System& system_;
   LinkState state_;

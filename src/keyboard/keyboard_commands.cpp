@@ -15,10 +15,7 @@ using device::op::kKeyAlternate;
 using device::op::kLighting;
 using device::op::kPower;
 
-constexpr std::uint8_t kSubStamp = 1;
-constexpr std::uint8_t kSubProfile = 2;
-constexpr std::uint8_t kSubSleep = 3;
-constexpr std::uint8_t kSubPowerDown = 4;
+namespace power = device::power;
 
 std::uint16_t secondsOf(int minutes) { return static_cast<std::uint16_t>(std::clamp(minutes * 60, 0, 0xFFFF)); }
 
@@ -48,7 +45,7 @@ std::optional<int> KeyboardCommands::readSelectedProfile() {
   auto& record = link_.commandRecord(kKindKeyboard);
   record.clear();
   record.operation = kPower;
-  record.subOperation = kSubProfile;
+  record.subOperation = power::kSelectProfile;
   if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
   return record.power.index;
 }
@@ -57,7 +54,7 @@ std::optional<ConfigStamps> KeyboardCommands::readStamps() {
   auto& record = link_.commandRecord(kKindKeyboard);
   record.clear();
   record.operation = kPower;
-  record.subOperation = kSubStamp;
+  record.subOperation = power::kStamp;
   if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
   ConfigStamps stamps{};
   std::copy(record.power.levels.begin(), record.power.levels.end(), stamps.begin());
@@ -76,7 +73,7 @@ std::optional<ReportedLighting> KeyboardCommands::readLighting() {
 bool KeyboardCommands::selectProfile(int profile) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubProfile;
+    record.subOperation = power::kSelectProfile;
     record.power.index = static_cast<std::uint8_t>(profile);
   });
 }
@@ -88,7 +85,7 @@ bool KeyboardCommands::sendStamp(int profile, std::uint16_t stamp) {
   }
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubStamp;
+    record.subOperation = power::kStamp;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.levels[profile] = stamp;
   });
@@ -97,7 +94,7 @@ bool KeyboardCommands::sendStamp(int profile, std::uint16_t stamp) {
 bool KeyboardCommands::sendSleepTime(int profile, int minutes) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubSleep;
+    record.subOperation = power::kSleepTime;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.sleepTime = secondsOf(minutes);
   });
@@ -106,7 +103,7 @@ bool KeyboardCommands::sendSleepTime(int profile, int minutes) {
 bool KeyboardCommands::sendPowerDownTime(int profile, int minutes) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubPowerDown;
+    record.subOperation = power::kPowerDownTime;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.secondTime = secondsOf(minutes);
   });
