@@ -101,7 +101,7 @@ void ApplyRun::fullRequest() {
 
   record().clear();
   record().operation = device::op::kPower;
-  record().subOperation = kSubSelectProfile;
+  record().subOperation = device::power::kSelectProfile;
   const bool profileRead = link_.DeviceRead(device::kKindMouse) != 0;
   if (profileRead && flags.followMouse) {
     const int mouseProfile = record().power.index > 2 ? 0 : record().power.index;
@@ -113,7 +113,7 @@ void ApplyRun::fullRequest() {
 
   record().clear();
   record().operation = device::op::kPower;
-  record().subOperation = kSubStamp;
+  record().subOperation = device::power::kStamp;
   const bool stampsRead = link_.DeviceRead(device::kKindMouse) != 0;
   const std::uint16_t mouseStamp = record().power.levels[static_cast<std::size_t>(profile())];
   const std::uint16_t fileStamp = model_.description.stamps[static_cast<std::size_t>(profile())];
@@ -127,7 +127,7 @@ void ApplyRun::fullRequest() {
     result_.fullWrite = true;
   } else {
     result_.stampsMatched = true;
-    if (flags.profileChangePending) writer_.sendRepeated(kKindPower, profile(), kSubSelectProfile);
+    if (flags.profileChangePending) writer_.sendRepeated(device::op::kPower, profile(), device::power::kSelectProfile);
     if (flags.followMouse || flags.profileChangePending) {
       convert();
       readBack();
@@ -184,20 +184,20 @@ void ApplyRun::singleRequest() {
   const MouseApplyRequest& request = job_.request;
   const MouseApplyFlags& flags = request.flags;
   convert();
-  const int sub = flags.sleepTimeChanged       ? kSubSleepTime
-                  : flags.powerDownTimeChanged ? kSubPowerDownTime
-                  : flags.lineRippleChanged    ? kSubLineRipple
-                  : flags.liftOffChanged       ? kSubLiftOff
+  const int sub = flags.sleepTimeChanged       ? device::power::kSleepTime
+                  : flags.powerDownTimeChanged ? device::power::kPowerDownTime
+                  : flags.lineRippleChanged    ? device::power::kLineRipple
+                  : flags.liftOffChanged       ? device::power::kLiftOff
                                                : 0;
   if (sub != 0) {
-    writer_.sendRepeated(kKindPower, profile(), sub);
+    writer_.sendRepeated(device::op::kPower, profile(), sub);
     result_.wroteAnything = true;
-  } else if (request.kind == kKindButton) {
+  } else if (request.kind == device::op::kKey) {
     const int before = writer_.sendCount();
     writer_.sendButtonRepeated(profile(), request.currentKey);
     result_.wroteAnything = writer_.sendCount() != before;
-  } else if (request.kind == kKindReportRate || request.kind == kKindDpi || request.kind == kKindDpiColours ||
-             request.kind == kKindLighting) {
+  } else if (request.kind == device::op::kReportRate || request.kind == device::op::kTable ||
+             request.kind == device::op::kColours || request.kind == device::op::kLighting) {
     writer_.sendRepeated(request.kind, profile());
     result_.wroteAnything = true;
   } else {
@@ -221,7 +221,7 @@ void ApplyRun::renewStamps() {
     if (!writeStamp(job_.deviceFolder, p, stamp)) debugLog("mouse apply: stamp not stored");
   }
   convert();
-  writer_.sendRepeated(kKindPower, profile(), kSubStamp);
+  writer_.sendRepeated(device::op::kPower, profile(), device::power::kStamp);
 }
 
 }  // namespace
