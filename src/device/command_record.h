@@ -5,7 +5,8 @@
 // The block is byte-addressed: position 0 is the operation, 1 the sub-operation,
 // 2-3 are unused, and the layout of the operation starts at position 4. Code that
 // works by position (the mouse pages) uses bytes(); everything else the named
-// fields. Multi-byte fields are little-endian host words.
+// fields. Multi-byte fields are little-endian host words; their order on the wire
+// is the command table's (command_table.cpp).
 
 #include <array>
 #include <cstddef>
@@ -103,7 +104,9 @@ struct TableLayout {
   std::int32_t tail;
 };
 
-// Operation 7: colours are 0x00RRGGBB.
+// Operation 7. Callers put 0x00BBGGRR (red in the low byte, as the keyboard's
+// lighting and the mouse's device image keep colours); the command table says how
+// it travels.
 struct ColoursLayout {
   std::array<std::int32_t, 8> colours;
 };
@@ -122,7 +125,7 @@ struct LightingLayout {
   std::uint8_t unused;
   std::array<std::uint8_t, 4> parameters;
   std::uint16_t common;
-  std::array<std::int32_t, 8> colours;  // 0x00RRGGBB
+  std::array<std::int32_t, 8> colours;  // 0x00BBGGRR, as in ColoursLayout
 };
 
 // Operations 0x70 and 0x71.

@@ -175,7 +175,7 @@ TEST(CommandTableTest, ReadsAskAndDecode) {
          EXPECT_EQ(r.table.values, (std::array<std::int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
        },
        1},
-      {"colours from green, blue, red",
+      {"colours from green, red, blue (0x00BBGGRR)",
        1,
        [](CommandRecord& r) { r.operation = op::kColours; },
        reports({"06 00 01 87 01 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}),

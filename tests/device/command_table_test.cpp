@@ -146,7 +146,7 @@ TEST(CommandTableTest, WritesSendExactlyTheseReports) {
          r.table.tail = 0x0203;
        },
        reports({"06 00 01 06 01 00 00 00 14 11 22 90 01 20 03 40 06 80 0c 00 19 ff 7f 00 00 01 00 03 02"}), 1},
-      {"colours as green, blue, red", 1,
+      {"colours as green, red, blue of 0x00BBGGRR", 1,
        [](CommandRecord& r) {
          r.operation = op::kColours;
          r.colours.colours = {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0, 0, 0x010203};
