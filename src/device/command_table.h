@@ -45,7 +45,8 @@ enum class Special : std::uint8_t {
   None,            // encode and decode say it all
   DirectOpen,      // write: opens the device's interfaces, sends no packet
   BluetoothText,   // write: a text command through the bridge; the read is the row's decode
-  KeyAddress,      // the key index picks command, bank and address (key_address.h)
+  KeyAddress,      // the key index picks command, bank and address (key_address.h); the
+                   // key shortcut, eight slots in one packet, goes by the same rule
   MacroImage,      // the macro image in packets of 32 bytes, bank = macro number
   LightingRecord,  // the first area, then the area the mode names
   Close,           // write: closes the directly opened handles, sends no packet
@@ -78,8 +79,8 @@ void decodeLightingModeArea(const ReplyData& reply, LightingLayout& lighting);
 // Every row, in operation order.
 std::span<const CommandRow> commandTable();
 // The row of an operation and sub-operation; null when there is none.
-const CommandRow* findCommand(std::uint8_t operation, std::uint8_t subOperation);
+[[nodiscard]] const CommandRow* findCommand(std::uint8_t operation, std::uint8_t subOperation);
 // The command byte of an operation (one of op::); every row of an operation has the same.
-std::uint8_t commandOf(std::uint8_t operation);
+[[nodiscard]] std::uint8_t commandOf(std::uint8_t operation);
 
 }  // namespace qel::device

@@ -14,16 +14,20 @@ void DeviceLink::setBridge(std::shared_ptr<BluetoothBridge> bridge) { transport_
 
 void DeviceLink::setMacroImageEncoder(MacroImageEncoder encoder) { macroEncoder_ = std::move(encoder); }
 
-CommandRecord& DeviceLink::commandRecord(int kind) { return kind == kKindKeyboard ? keyboardRecord_ : mouseRecord_; }
-
-KeyShortcut& DeviceLink::keyShortcut(int kind) { return kind == kKindKeyboard ? keyboardShortcut_ : mouseShortcut_; }
-
-int DeviceLink::send(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
-                     std::span<const std::uint8_t> data) {
-  return transport_.session().buildPacket(kind, command, bank, address, data);
+CommandRecord& DeviceLink::commandRecord(DeviceKind kind) {
+  return kind == DeviceKind::Keyboard ? keyboardRecord_ : mouseRecord_;
 }
 
-ReadStatus DeviceLink::request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+KeyShortcut& DeviceLink::keyShortcut(DeviceKind kind) {
+  return kind == DeviceKind::Keyboard ? keyboardShortcut_ : mouseShortcut_;
+}
+
+int DeviceLink::send(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+                     std::span<const std::uint8_t> data) {
+  return transport_.session().buildAndSend(kind, command, bank, address, data).value;
+}
+
+ReadStatus DeviceLink::request(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
                                std::uint8_t length, Report& reply) {
   return transport_.session().request(kind, command, bank, address, length, reply);
 }

@@ -21,6 +21,7 @@
 
 #include "device/command_record.h"
 #include "device/command_table.h"
+#include "device/device_kind.h"
 #include "device/hid.h"
 #include "device/link_state.h"
 #include "device/report_transport.h"
@@ -54,44 +55,45 @@ class DeviceLink {
   void setBridge(std::shared_ptr<BluetoothBridge> bridge);
   void setMacroImageEncoder(MacroImageEncoder encoder);
 
-  CommandRecord& commandRecord(int kind);
-  KeyShortcut& keyShortcut(int kind);
+  // The kind's own record and key shortcut.
+  CommandRecord& commandRecord(DeviceKind kind);
+  KeyShortcut& keyShortcut(DeviceKind kind);
 
   // Sends the command of the kind's record (or, with keyShortcut, the key shortcut).
   // Returns the send result: non-zero on success; operation 0 returns the direct
   // open's connected flag, 0x80 returns 1, Bluetooth operations the bridge's value.
-  int DeviceWrite(int kind, bool keyShortcut = false);
+  int DeviceWrite(DeviceKind kind, bool keyShortcut = false);
   // Asks for the value of the kind's record operation and stores the answer in the
   // record; non-zero on success. A failed read leaves the record unchanged. In
   // Bluetooth mode the request is sent once and the answer comes as a bridge event.
-  int DeviceRead(int kind);
+  int DeviceRead(DeviceKind kind);
 
-  // Sends a macro image as command 8 packets of at most 32 bytes (bank = macro
+  // Sends a macro image as packets of the macro command, at most 32 bytes (bank = macro
   // number, address = offset in the image). Nothing is sent for an image over 512
   // bytes, or on a mouse for a key index outside 0-15 (alternate: 10-13 count as
   // 0-3). Stops at the first packet that fails. Non-zero when every packet went out.
-  int SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
+  int SendMacroImage(DeviceKind kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
                      std::span<const std::uint8_t> image);
 
  private:
-  int send(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+  int send(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
            std::span<const std::uint8_t> data);
-  ReadStatus request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address, std::uint8_t length,
-                     Report& reply);
+  ReadStatus request(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+                     std::uint8_t length, Report& reply);
 
-  int writeFields(int kind, const CommandRow& row, const CommandRecord& record);
+  int writeFields(DeviceKind kind, const CommandRow& row, const CommandRecord& record);
   int writeOpen(const CommandRecord& record);
   int writeStatus(const CommandRecord& record);
-  int writeKey(int kind, const CommandRecord& record);
-  int writeKeyShortcut(int kind);
-  int writeMacro(int kind, const CommandRecord& record);
-  int writeLighting(int kind, const CommandRow& row, const CommandRecord& record);
+  int writeKey(DeviceKind kind, const CommandRecord& record);
+  int writeKeyShortcut(DeviceKind kind);
+  int writeMacro(DeviceKind kind, const CommandRecord& record);
+  int writeLighting(DeviceKind kind, const CommandRow& row, const CommandRecord& record);
   int bridgeQuery();
 
-  int readFields(int kind, const CommandRow& row, CommandRecord& record);
-  int readKey(int kind, const CommandRow& row, CommandRecord& record);
-  int readMacro(int kind, const CommandRow& row, CommandRecord& record);
-  int readLighting(int kind, const CommandRow& row, CommandRecord& record);
+  int readFields(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readKey(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readMacro(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readLighting(DeviceKind kind, const CommandRow& row, CommandRecord& record);
 
   hid::System& system_;
   LinkState state_;

@@ -27,12 +27,12 @@ bool replied(ReadStatus status, int& result) {
 
 }  // namespace
 
-int DeviceLink::DeviceRead(int kind) {
+int DeviceLink::DeviceRead(DeviceKind kind) {
   CommandRecord& record = commandRecord(kind);
   const CommandRow* row = findCommand(record.operation, record.subOperation);
   if (!row || row->readLength == 0) {
     debugLog("DeviceRead: operation " + std::to_string(record.operation) + " sub-operation " +
-             std::to_string(record.subOperation) + " has no read, kind " + std::to_string(kind));
+             std::to_string(record.subOperation) + " has no read, kind " + std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   switch (row->special) {
@@ -47,7 +47,7 @@ int DeviceLink::DeviceRead(int kind) {
   }
 }
 
-int DeviceLink::readFields(int kind, const CommandRow& row, CommandRecord& record) {
+int DeviceLink::readFields(DeviceKind kind, const CommandRow& row, CommandRecord& record) {
   Report reply{};
   int result = 0;
   if (!replied(request(kind, row.command, row.bank, 0, row.readLength, reply), result)) return result;
@@ -57,7 +57,7 @@ int DeviceLink::readFields(int kind, const CommandRow& row, CommandRecord& recor
 
 // Only the first slots can be asked for, whatever the kind; the alternate flag, not
 // the operation, picks the table.
-int DeviceLink::readKey(int kind, const CommandRow& row, CommandRecord& record) {
+int DeviceLink::readKey(DeviceKind kind, const CommandRow& row, CommandRecord& record) {
   const bool alternate = record.key.alternate != 0;
   const int index = record.key.keyIndex;
   if (index > (alternate ? 1 : 15)) {
@@ -75,7 +75,7 @@ int DeviceLink::readKey(int kind, const CommandRow& row, CommandRecord& record) 
 }
 
 // The first chunk's bytes 2-3 give the stored length; the rest follows in chunks.
-int DeviceLink::readMacro(int kind, const CommandRow& row, CommandRecord& record) {
+int DeviceLink::readMacro(DeviceKind kind, const CommandRow& row, CommandRecord& record) {
   const std::uint8_t bank = record.subOperation;
   if (bank > (record.macro.alternate != 0 ? 1 : 15)) {
     debugLog("DeviceRead: macro " + std::to_string(bank) + " cannot be read");
@@ -103,7 +103,7 @@ int DeviceLink::readMacro(int kind, const CommandRow& row, CommandRecord& record
 }
 
 // The device's own mode says which area holds its parameters and colours.
-int DeviceLink::readLighting(int kind, const CommandRow& row, CommandRecord& record) {
+int DeviceLink::readLighting(DeviceKind kind, const CommandRow& row, CommandRecord& record) {
   Report reply{};
   int result = 0;
   if (!replied(request(kind, row.command, row.bank, 0, row.readLength, reply), result)) return result;

@@ -13,13 +13,13 @@
 
 namespace qel::device {
 
-int DeviceLink::DeviceWrite(int kind, bool keyShortcut) {
+int DeviceLink::DeviceWrite(DeviceKind kind, bool keyShortcut) {
   if (keyShortcut) return writeKeyShortcut(kind);
   const CommandRecord& record = commandRecord(kind);
   const CommandRow* row = findCommand(record.operation, record.subOperation);
   if (!row) {
     debugLog("DeviceWrite: no command for operation " + std::to_string(record.operation) + " sub-operation " +
-             std::to_string(record.subOperation) + ", kind " + std::to_string(kind));
+             std::to_string(record.subOperation) + ", kind " + std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   switch (row->special) {
@@ -45,7 +45,7 @@ int DeviceLink::DeviceWrite(int kind, bool keyShortcut) {
   return 0;
 }
 
-int DeviceLink::writeFields(int kind, const CommandRow& row, const CommandRecord& record) {
+int DeviceLink::writeFields(DeviceKind kind, const CommandRow& row, const CommandRecord& record) {
   if (!row.encode) {
     debugLog("DeviceWrite: operation " + std::to_string(row.operation) + " sub-operation " +
              std::to_string(record.subOperation) + " is read only");
@@ -94,28 +94,28 @@ int DeviceLink::bridgeQuery() {
   return value ? *value : 0;
 }
 
-int DeviceLink::writeKey(int kind, const CommandRecord& record) {
+int DeviceLink::writeKey(DeviceKind kind, const CommandRecord& record) {
   const auto address = keyAddress(kind, record.key.keyIndex, record.key.alternate != 0);
   if (!address) {
     debugLog("DeviceWrite: no key slot for index " + std::to_string(record.key.keyIndex) + " on kind " +
-             std::to_string(kind));
+             std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   return send(kind, address->command, address->bank, address->address, record.key.keyData);
 }
 
-int DeviceLink::writeKeyShortcut(int kind) {
+int DeviceLink::writeKeyShortcut(DeviceKind kind) {
   const KeyShortcut& shortcut = keyShortcut(kind);
   const auto address = keyAddress(kind, shortcut.keyIndex, false);
   if (!address) {
     debugLog("DeviceWrite: no key slot for shortcut index " + std::to_string(shortcut.keyIndex) + " on kind " +
-             std::to_string(kind));
+             std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   return send(kind, address->command, address->bank, address->address, shortcut.keys);
 }
 
-int DeviceLink::writeMacro(int kind, const CommandRecord& record) {
+int DeviceLink::writeMacro(DeviceKind kind, const CommandRecord& record) {
   if (!macroEncoder_) {
     debugLog("DeviceWrite: no macro image encoder for macro " + std::to_string(record.subOperation));
     return 0;
@@ -128,9 +128,9 @@ int DeviceLink::writeMacro(int kind, const CommandRecord& record) {
   return SendMacroImage(kind, record.subOperation, record.macro.macroIndex, record.macro.alternate != 0, *image);
 }
 
-int DeviceLink::SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
+int DeviceLink::SendMacroImage(DeviceKind kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
                                std::span<const std::uint8_t> image) {
-  if (kind == kKindMouse) {
+  if (kind == DeviceKind::Mouse) {
     const int index = alternate && keyIndex >= 10 && keyIndex <= 13 ? keyIndex - 10 : keyIndex;
     if (index < 0 || index > 15) {
       debugLog("macro image: mouse key index " + std::to_string(keyIndex) + " out of range");
@@ -157,7 +157,7 @@ int DeviceLink::SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex,
 
 // The first area holds the mode and the common value; the area the mode's low six
 // bits name (1-8) holds its parameters and colours.
-int DeviceLink::writeLighting(int kind, const CommandRow& row, const CommandRecord& record) {
+int DeviceLink::writeLighting(DeviceKind kind, const CommandRow& row, const CommandRecord& record) {
   const LightingLayout& lighting = record.lighting;
   const int result = send(kind, row.command, row.bank, 0, lightingFirstArea(lighting).data());
   const int area = lightingArea(lighting.mode);

@@ -6,7 +6,7 @@
 
 namespace qel::device {
 
-std::optional<KeyAddress> keyAddress(int kind, int keyIndex, bool alternate) {
+std::optional<KeyAddress> keyAddress(DeviceKind kind, int keyIndex, bool alternate) {
   const std::uint8_t plain = commandOf(op::kKey);
   if (alternate) {
     const std::uint8_t command = commandOf(op::kKeyAlternate);
@@ -15,12 +15,13 @@ std::optional<KeyAddress> keyAddress(int kind, int keyIndex, bool alternate) {
       return KeyAddress{command, 1, static_cast<std::uint16_t>((keyIndex - 10) * 4)};
   }
   if (keyIndex < 0) return std::nullopt;
-  if (kind == kKindKeyboard) {
+  if (kind == DeviceKind::Keyboard) {
     if (keyIndex < 160) return KeyAddress{plain, 0, static_cast<std::uint16_t>(keyIndex * 4)};
     if (keyIndex < 320) return KeyAddress{plain, 1, static_cast<std::uint16_t>((keyIndex - 160) * 4)};
     return std::nullopt;
   }
-  if (kind == kKindMouse && keyIndex <= 15) return KeyAddress{plain, 0, static_cast<std::uint16_t>(keyIndex * 4)};
+  if (kind == DeviceKind::Mouse && keyIndex <= 15)
+    return KeyAddress{plain, 0, static_cast<std::uint16_t>(keyIndex * 4)};
   return std::nullopt;
 }
 

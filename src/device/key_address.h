@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "device/device_kind.h"
+
 namespace qel::device {
 
 struct KeyAddress {
@@ -14,11 +16,11 @@ struct KeyAddress {
   bool operator==(const KeyAddress&) const = default;
 };
 
-// Keyboard (kind 2): 0-159 bank 0, 160-319 bank 1; mouse (kind 1): 0-15 bank 0.
+// Keyboard: 0-159 bank 0, 160-319 bank 1; mouse: 0-15 bank 0.
 // With the alternate flag, 0-3 and 10-13 go to the alternate table (the command of
 // operation 5, banks 0 and 1) whatever the kind; other indexes fall back to the
 // plain rule (the command of operation 4).
 // nullopt: nothing is to be sent for this index.
-std::optional<KeyAddress> keyAddress(int kind, int keyIndex, bool alternate);
+[[nodiscard]] std::optional<KeyAddress> keyAddress(DeviceKind kind, int keyIndex, bool alternate);
 
 }  // namespace qel::device

@@ -9,7 +9,7 @@
 namespace qel::keyboard {
 namespace {
 
-using device::kKindKeyboard;
+constexpr device::DeviceKind kKeyboard = device::DeviceKind::Keyboard;
 using device::op::kKey;
 using device::op::kKeyAlternate;
 using device::op::kLighting;
@@ -30,42 +30,42 @@ bool KeyboardCommands::repeat(Fill fill) {
   bool sent = false;
   for (int n = 0; n < writeCount_; ++n) {
     if constexpr (shortcut) {
-      fill(link_.keyShortcut(kKindKeyboard));
+      fill(link_.keyShortcut(kKeyboard));
     } else {
-      auto& record = link_.commandRecord(kKindKeyboard);
+      auto& record = link_.commandRecord(kKeyboard);
       record.clear();
       fill(record);
     }
-    sent = link_.DeviceWrite(kKindKeyboard, shortcut) != 0 || sent;
+    sent = link_.DeviceWrite(kKeyboard, shortcut) != 0 || sent;
   }
   return sent;
 }
 
 std::optional<int> KeyboardCommands::readSelectedProfile() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kPower;
   record.subOperation = power::kSelectProfile;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   return record.power.index;
 }
 
 std::optional<ConfigStamps> KeyboardCommands::readStamps() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kPower;
   record.subOperation = power::kStamp;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   ConfigStamps stamps{};
   std::copy(record.power.levels.begin(), record.power.levels.end(), stamps.begin());
   return stamps;
 }
 
 std::optional<ReportedLighting> KeyboardCommands::readLighting() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kLighting;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   // Parameter 4 is the colour-enable mask.
   return ReportedLighting{record.lighting.mode, record.lighting.parameters[3]};
 }

@@ -26,7 +26,7 @@ class ApplyRun {
   MouseApplyResult run();
 
  private:
-  device::CommandRecord& record() { return link_.commandRecord(device::kKindMouse); }
+  device::CommandRecord& record() { return link_.commandRecord(device::DeviceKind::Mouse); }
   int profile() const { return model_.main.currentProfile; }
   void post(int id, std::int64_t wParam, std::int64_t lParam = 0);
   void convert() { convertToImage(model_, image_); }
@@ -102,7 +102,7 @@ void ApplyRun::fullRequest() {
   record().clear();
   record().operation = device::op::kPower;
   record().subOperation = device::power::kSelectProfile;
-  const bool profileRead = link_.DeviceRead(device::kKindMouse) != 0;
+  const bool profileRead = link_.DeviceRead(device::DeviceKind::Mouse) != 0;
   if (profileRead && flags.followMouse) {
     const int mouseProfile = record().power.index > 2 ? 0 : record().power.index;
     if (mouseProfile != profile()) {
@@ -114,7 +114,7 @@ void ApplyRun::fullRequest() {
   record().clear();
   record().operation = device::op::kPower;
   record().subOperation = device::power::kStamp;
-  const bool stampsRead = link_.DeviceRead(device::kKindMouse) != 0;
+  const bool stampsRead = link_.DeviceRead(device::DeviceKind::Mouse) != 0;
   const std::uint16_t mouseStamp = record().power.levels[static_cast<std::size_t>(profile())];
   const std::uint16_t fileStamp = model_.description.stamps[static_cast<std::size_t>(profile())];
 
@@ -142,7 +142,7 @@ void ApplyRun::readBack() {
   const std::size_t p = static_cast<std::size_t>(profile());
   record().clear();
   record().operation = device::op::kLighting;
-  if (link_.DeviceRead(device::kKindMouse)) {
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) {
     const std::uint8_t code = record().lighting.mode & 0xBF;  // without the power-saving bit
     for (const auto& [mode, modeCode] : model_.description.lightingModes) {
       if ((modeCode & 0xBF) == code) {
@@ -153,13 +153,13 @@ void ApplyRun::readBack() {
   }
   record().clear();
   record().operation = device::op::kTable;
-  if (link_.DeviceRead(device::kKindMouse)) {
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) {
     const int level = record().table.secondHead - 1;
     if (level >= 0 && level < kDpiLevelCount) result_.dpiLevel = level;
   }
   record().clear();
   record().operation = device::op::kReportRate;
-  if (link_.DeviceRead(device::kKindMouse)) result_.reportRate = reportRateIndex(record().triple.f1 & 0xFF);
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) result_.reportRate = reportRateIndex(record().triple.f1 & 0xFF);
 
   if (result_.lightingMode != -1) {
     for (auto& mode : model_.lighting[p]) mode.currentMode = result_.lightingMode;

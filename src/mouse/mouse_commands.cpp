@@ -22,10 +22,10 @@ MouseCommandWriter::MouseCommandWriter(device::DeviceLink& link, MouseDeviceImag
                                        const MacroImageBuilder& imageBuilder)
     : link_(link), image_(image), macros_(macros), imageBuilder_(imageBuilder) {}
 
-device::CommandRecord& MouseCommandWriter::record() { return link_.commandRecord(device::kKindMouse); }
+device::CommandRecord& MouseCommandWriter::record() { return link_.commandRecord(device::DeviceKind::Mouse); }
 
 int MouseCommandWriter::deliver() {
-  const int result = link_.DeviceWrite(device::kKindMouse);
+  const int result = link_.DeviceWrite(device::DeviceKind::Mouse);
   ++sends_;
   if (!result) ++failures_;
   return result;
@@ -155,7 +155,7 @@ int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& dat
     ++tooLong_;
     return 0;
   }
-  const int result = link_.SendMacroImage(device::kKindMouse, slot, image_.currentKeyNumber, false, *image);
+  const int result = link_.SendMacroImage(device::DeviceKind::Mouse, slot, image_.currentKeyNumber, false, *image);
   if (!result) ++failures_;
   return result;
 }

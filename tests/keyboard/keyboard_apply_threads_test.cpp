@@ -361,12 +361,12 @@ TEST(KeyboardApply, ReportedProfileOutsideZeroAndOneIsProfileZero) {
   rig.apply();
   EXPECT_EQ(rig.keyboard.memory().currentProfile(), 1);
   // The keyboard says it is in profile 2, and the page is to adopt the keyboard's choice.
-  auto& record = rig.keyboard.link().commandRecord(device::kKindKeyboard);
+  auto& record = rig.keyboard.link().commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kPower;
   record.subOperation = 2;
   record.power.index = 2;
-  ASSERT_NE(rig.keyboard.link().DeviceWrite(device::kKindKeyboard), 0);
+  ASSERT_NE(rig.keyboard.link().DeviceWrite(device::DeviceKind::Keyboard), 0);
   rig.session->requestProfileAdoption();
   const auto result = rig.apply();
   EXPECT_EQ(result.reportedProfile, 0);

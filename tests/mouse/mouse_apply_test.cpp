@@ -183,19 +183,19 @@ TEST(MouseApply, FollowingTheMouseTakesItsProfileAndValues) {
   auto atTwo = ApplyRig::full();
   atTwo.profile = 2;
   rig.run(atTwo);
-  auto& record = rig.mouse.link->commandRecord(device::kKindMouse);
+  auto& record = rig.mouse.link->commandRecord(device::DeviceKind::Mouse);
   record.clear();
   record.operation = device::op::kLighting;
   record.lighting.mode = 0x87;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
   record.clear();
   record.operation = device::op::kTable;
   record.table.secondHead = 4;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
   record.clear();
   record.operation = device::op::kReportRate;
   record.triple.f1 = 2;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
 
   rig.model.main.currentProfile = 0;
   auto request = ApplyRig::full({.followMouse = true});

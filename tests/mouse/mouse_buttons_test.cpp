@@ -136,7 +136,7 @@ TEST(MouseButtons, UserMacros) {
   const auto image = *macro::deviceImageBytes(data);
   EXPECT_EQ(rig.mouse.read(0x08, 0, 6, 0, image.size()), image);
   // The command buffer carries the block as a macro transfer for button 6's slot.
-  const auto& record = rig.mouse.link->commandRecord(device::kKindMouse);
+  const auto& record = rig.mouse.link->commandRecord(device::DeviceKind::Mouse);
   EXPECT_EQ(record.operation, device::op::kMacro);
   EXPECT_EQ(record.subOperation, 6);
   EXPECT_EQ(record.macro.macroIndex, 6);

@@ -108,7 +108,7 @@ TEST(MouseDeviceImage, CommandBufferPositions) {
   MacroImageBuilder builder;
   MouseCommandWriter writer(*mouse.link, image, macros, builder);
   const auto buffer = [&](std::size_t from, std::size_t count) {
-    const auto bytes = mouse.link->commandRecord(device::kKindMouse).bytes();
+    const auto bytes = mouse.link->commandRecord(device::DeviceKind::Mouse).bytes();
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                  bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
   };
