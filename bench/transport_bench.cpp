@@ -62,13 +62,13 @@ struct Rig {
 
 void BM_KeyWriteHostWork(benchmark::State& state) {
   Rig rig(TransportTiming::none());
-  CommandRecord& record = rig.link.commandRecord(kKindKeyboard);
+  CommandRecord& record = rig.link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kKey;
   record.key.keyData = {0x0A, 0, 1, 0};
   int index = 0;
   for (auto _ : state) {
     record.key.keyIndex = static_cast<std::uint16_t>(index++ % 320);
-    benchmark::DoNotOptimize(rig.link.DeviceWrite(kKindKeyboard));
+    benchmark::DoNotOptimize(rig.link.DeviceWrite(DeviceKind::Keyboard));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -76,9 +76,9 @@ BENCHMARK(BM_KeyWriteHostWork);
 
 void BM_StatusReadHostWork(benchmark::State& state) {
   Rig rig(TransportTiming::none());
-  CommandRecord& record = rig.link.commandRecord(kKindKeyboard);
+  CommandRecord& record = rig.link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kStatus;
-  for (auto _ : state) benchmark::DoNotOptimize(rig.link.DeviceRead(kKindKeyboard));
+  for (auto _ : state) benchmark::DoNotOptimize(rig.link.DeviceRead(DeviceKind::Keyboard));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StatusReadHostWork);
@@ -87,7 +87,7 @@ BENCHMARK(BM_StatusReadHostWork);
 void BM_MacroImageHostWork(benchmark::State& state) {
   Rig rig(TransportTiming::none());
   std::vector<std::uint8_t> image(kMaxMacroImage, 0x5A);
-  for (auto _ : state) benchmark::DoNotOptimize(rig.link.SendMacroImage(kKindKeyboard, 1, 0, false, image));
+  for (auto _ : state) benchmark::DoNotOptimize(rig.link.SendMacroImage(DeviceKind::Keyboard, 1, 0, false, image));
   state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_MacroImageHostWork);
@@ -96,12 +96,12 @@ BENCHMARK(BM_MacroImageHostWork);
 void BM_WritesWithRealWait(benchmark::State& state) {
   const auto writes = state.range(0);
   Rig rig(TransportTiming{});
-  CommandRecord& record = rig.link.commandRecord(kKindKeyboard);
+  CommandRecord& record = rig.link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kKey;
   double overheadPercent = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < writes; ++i) benchmark::DoNotOptimize(rig.link.DeviceWrite(kKindKeyboard));
+    for (int i = 0; i < writes; ++i) benchmark::DoNotOptimize(rig.link.DeviceWrite(DeviceKind::Keyboard));
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     const double nominal = 50.0 * static_cast<double>(writes);
     overheadPercent = (elapsed.count() - nominal) / nominal * 100.0;

@@ -33,7 +33,7 @@ class NullHub final : public MessageHub {
   bool stopTimer(WindowId, int) override { return true; }
 };
 
-void read(device::DeviceLink& link, int kind, std::uint8_t operation, fuzz::Feed& feed) {
+void read(device::DeviceLink& link, device::DeviceKind kind, std::uint8_t operation, fuzz::Feed& feed) {
   CommandRecord& record = link.commandRecord(kind);
   record.clear();
   record.operation = operation;
@@ -87,16 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                op::kLighting,     op::kOption, op::kRaw,        op::kRawSingle};
   for (int step = 0; step < 64 && !feed.empty(); ++step) {
     const std::uint8_t choice = feed.byte();
-    const int kind = choice & 0x80 ? device::kKindKeyboard : device::kKindMouse;
+    const auto kind = choice & 0x80 ? device::DeviceKind::Keyboard : device::DeviceKind::Mouse;
     const std::size_t what = (choice & 0x7F) % (std::size(kReadable) + 4);
     if (what < std::size(kReadable)) {
       read(link, kind, kReadable[what], feed);
     } else if (what == std::size(kReadable)) {
-      commands.readSelectedProfile();
+      // Only the decoding is under test: whatever came back is dropped.
+      (void)commands.readSelectedProfile();
     } else if (what == std::size(kReadable) + 1) {
-      commands.readStamps();
+      (void)commands.readStamps();
     } else if (what == std::size(kReadable) + 2) {
-      commands.readLighting();
+      (void)commands.readLighting();
     } else {
       input(processor, feed);
     }

@@ -31,10 +31,10 @@ void DeviceSession::loadCatalogue() {
   catalogue_ = LoadCatalogue(options_.programFolder, finder_, options);
 }
 
-std::optional<std::size_t> DeviceSession::firstPresent(int devType) const {
+std::optional<std::size_t> DeviceSession::firstPresent(device::DeviceKind kind) const {
   for (std::size_t i = 0; i < catalogue_.entries.size(); ++i) {
     const auto& entry = catalogue_.entries[i];
-    if (entry.devType == devType && entry.present) return i;
+    if (entry.devType == device::deviceTypeOf(kind) && entry.present) return i;
   }
   return std::nullopt;
 }
@@ -43,8 +43,8 @@ bool DeviceSession::select(std::size_t index) {
   if (index >= catalogue_.entries.size() || !catalogue_.entries[index].present) return false;
   const auto& entry = catalogue_.entries[index];
   auto& state = link_->linkState();
-  state.deviceKind = entry.devType;
-  if (entry.devType == device::kKindKeyboard) {
+  state.deviceType = entry.devType;
+  if (device::linkKindOf(entry.devType) == device::DeviceKind::Keyboard) {
     state.setSelectedWriteHandle(entry.writeHandle);
   } else {
     state.setOpenWriteHandle(entry.writeHandle);

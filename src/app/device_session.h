@@ -46,9 +46,9 @@ class DeviceSession {
 
   // Loads the catalogue and scans every entry (again).
   void loadCatalogue();
-  // The first present entry of the device type (1 mouse, 2 keyboard): the cable
+  // The first present entry of the kind: the cable
   // device comes before the receiver because the catalogue lists it first.
-  std::optional<std::size_t> firstPresent(int devType) const;
+  std::optional<std::size_t> firstPresent(device::DeviceKind kind) const;
   // Points the link at the entry: its kind, and its command interface as the
   // handle commands of that kind go to.
   bool select(std::size_t index);

@@ -84,7 +84,7 @@ void MainWindowCore::windowInit(DeviceSession* session, int bridgeRegistration) 
   // The mouse page keeps the mouse's poll going; until it is open the window starts it
   // for a present mouse, so the home page shows the mouse's state too.
   if (session_) {
-    if (const auto mouse = session_->firstPresent(device::kKindMouse)) {
+    if (const auto mouse = session_->firstPresent(device::DeviceKind::Mouse)) {
       linkState().setOpenWriteHandle(session_->entries()[*mouse].writeHandle);
       mousePoll(0, 1);
       startStatusTimer(kMouseTimer);
@@ -160,12 +160,12 @@ void MainWindowCore::showDeviceList() { view_.showDevices(deviceList()); }
 
 void MainWindowCore::clickDevice(std::size_t index) {
   if (!session_ || index >= session_->entries().size()) {
-    view_.openDevicePage({index, device::kKindKeyboard, "/KeyboardDock/", {}});
+    view_.openDevicePage({index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}});
     return;
   }
   const DeviceEntry& entry = session_->entries()[index];
-  const bool mouse = entry.devType == device::kKindMouse;
-  linkState().deviceKind = mouse ? device::kKindMouse : device::kKindKeyboard;
+  const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
+  linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
   if (entry.present) {
     deviceInUse_ = true;
     if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);
@@ -182,15 +182,15 @@ void MainWindowCore::keyboardPoll(std::int64_t changed, std::int64_t lParam) {
   int online = state.online;
   if (session_ && state.bluetoothMode != 0) {
     // The answer comes back as a Bluetooth device response.
-    auto& record = session_->link().commandRecord(device::kKindKeyboard);
+    auto& record = session_->link().commandRecord(device::DeviceKind::Keyboard);
     record.clear();
     record.operation = device::op::kStatus;
-    session_->link().DeviceRead(device::kKindKeyboard);
+    session_->link().DeviceRead(device::DeviceKind::Keyboard);
   } else if (session_) {
-    auto& record = session_->link().commandRecord(device::kKindKeyboard);
+    auto& record = session_->link().commandRecord(device::DeviceKind::Keyboard);
     record.clear();
     record.operation = device::op::kStatus;
-    if (session_->link().DeviceRead(device::kKindKeyboard)) {
+    if (session_->link().DeviceRead(device::DeviceKind::Keyboard)) {
       const StatusReading reading = decodeKeyboardStatus(selectedEntry_, record.triple.f1, record.triple.f2);
       online = reading.online;
       state.online = online;
@@ -210,11 +210,11 @@ void MainWindowCore::keyboardPoll(std::int64_t changed, std::int64_t lParam) {
 void MainWindowCore::mousePoll(std::int64_t /*changed*/, std::int64_t lParam) {
   if (mouseBusy_.exchange(true)) return;
   if (session_ && linkState().bluetoothMode == 0) {
-    const auto mouse = session_->firstPresent(device::kKindMouse);
-    auto& record = session_->link().commandRecord(device::kKindMouse);
+    const auto mouse = session_->firstPresent(device::DeviceKind::Mouse);
+    auto& record = session_->link().commandRecord(device::DeviceKind::Mouse);
     record.clear();
     record.operation = device::op::kStatus;
-    if (mouse && session_->link().DeviceRead(device::kKindMouse)) {
+    if (mouse && session_->link().DeviceRead(device::DeviceKind::Mouse)) {
       const bool cable = session_->entries()[*mouse].isUsb != 0;
       const StatusReading reading = decodeMouseStatus(cable, record.triple.f1, record.triple.f2);
       view_.showMouseStatus(reading);
@@ -423,7 +423,7 @@ void MainWindowCore::trayMenu(const std::string& item) {
     view_.showWindow();
   } else {
     static const char* const senders[] = {"", "MouseDevice", "KBDevice", "PadDevice"};
-    const int kind = linkState().deviceKind;
+    const int kind = linkState().deviceType;
     view_.notifyPage(Page::Current, "MyMenuClick", 0, 0, kind >= 1 && kind <= 3 ? senders[kind] : "");
   }
 }
@@ -530,10 +530,10 @@ void MainWindowCore::bluetoothEvent(std::int32_t code, const std::string& text) 
     }
     case 17:
       if (session_) {
-        auto& record = session_->link().commandRecord(device::kKindKeyboard);
+        auto& record = session_->link().commandRecord(device::DeviceKind::Keyboard);
         record.clear();
         record.operation = device::op::kBridgeQuery;
-        session_->link().DeviceWrite(device::kKindKeyboard);
+        session_->link().DeviceWrite(device::DeviceKind::Keyboard);
       }
       return;
     default:
@@ -624,7 +624,7 @@ void MainWindowCore::switchSkin() {
   }
   resourceFolder_ = "./" + next;
   settings_.setResPath(next);
-  view_.reloadSkin(next, linkState().deviceKind);
+  view_.reloadSkin(next, linkState().deviceType);
   clickDevice(0);
 }
 

@@ -28,10 +28,10 @@ InputReportProcessor::InputReportProcessor(device::LinkState& state, DeviceEvent
 void InputReportProcessor::process(std::size_t entryIndex, std::span<const std::uint8_t> report) {
   if (entryIndex >= traits_.size() || report.size() < 2) return;
   switch (traits_[entryIndex].devType) {
-    case device::kKindMouse:
+    case device::deviceTypeOf(device::DeviceKind::Mouse):
       processMouse(entryIndex, report);
       break;
-    case device::kKindKeyboard:
+    case device::deviceTypeOf(device::DeviceKind::Keyboard):
       processKeyboard(entryIndex, report);
       break;
     default:
@@ -55,7 +55,7 @@ void InputReportProcessor::processMouse(std::size_t entryIndex, std::span<const 
   const unsigned buttons = report[2] | (report[3] << 8);
   const auto index = static_cast<std::int32_t>(entryIndex);
   for (int n = 0; n < 16; ++n) {
-    const int pressed = (buttons >> n) & 1;
+    const bool pressed = (buttons >> n) & 1;
     if (state_.buttonStates[n].exchange(pressed) == pressed) continue;
     hub_.post(window_, {msg::kMouseButtonState, n, pressed, {}});
     const auto function = buttons_.find(n + 1);
@@ -64,7 +64,7 @@ void InputReportProcessor::processMouse(std::size_t entryIndex, std::span<const 
 }
 
 void InputReportProcessor::processKeyboard(std::size_t entryIndex, std::span<const std::uint8_t> report) {
-  state_.bluetoothMode = 0;  // a report over the cable or receiver
+  state_.bluetoothMode = false;  // a report over the cable or receiver
   const int status = report[1];
   const int onlineBit = status & 1;
   const int reportKind = status >> 4;

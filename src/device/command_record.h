@@ -5,7 +5,8 @@
 // The block is byte-addressed: position 0 is the operation, 1 the sub-operation,
 // 2-3 are unused, and the layout of the operation starts at position 4. Code that
 // works by position (the mouse pages) uses bytes(); everything else the named
-// fields. Multi-byte fields are little-endian host words.
+// fields. Multi-byte fields are little-endian host words; their order on the wire
+// is the command table's (command_table.cpp).
 
 #include <array>
 #include <cstddef>
@@ -32,6 +33,29 @@ inline constexpr std::uint8_t kRawSingle = 0x71;
 inline constexpr std::uint8_t kClose = 0x80;
 inline constexpr std::uint8_t kBridgeQuery = 0x81;
 }  // namespace op
+
+// Sub-operations of operation 2.
+namespace power {
+inline constexpr std::uint8_t kStamp = 1;  // the configuration stamp of a profile
+inline constexpr std::uint8_t kSelectProfile = 2;
+inline constexpr std::uint8_t kSleepTime = 3;
+inline constexpr std::uint8_t kPowerDownTime = 4;
+inline constexpr std::uint8_t kLineRipple = 5;  // option 5: straight line and ripple control
+inline constexpr std::uint8_t kLiftOff = 6;     // option 6: the lift-off distance code
+inline constexpr std::uint8_t kOption7 = 7;     // read only
+}  // namespace power
+
+// Sub-operations of operation 10.
+namespace option {
+inline constexpr std::uint8_t kSub1 = 1;  // carries F1's low byte
+inline constexpr std::uint8_t kSub5 = 5;  // carries F2's low byte
+}  // namespace option
+
+// Sub-operations of operation 0x70 (0x71 always uses block 1).
+namespace raw {
+inline constexpr std::uint8_t kBlock1 = 1;
+inline constexpr std::uint8_t kBlock2 = 2;
+}  // namespace raw
 
 inline constexpr std::size_t kMacroDataSize = 5840;
 inline constexpr std::size_t kProductStringSize = 100;
@@ -80,7 +104,9 @@ struct TableLayout {
   std::int32_t tail;
 };
 
-// Operation 7: colours are 0x00RRGGBB.
+// Operation 7. Callers put 0x00BBGGRR (red in the low byte, as the keyboard's
+// lighting and the mouse's device image keep colours); the command table says how
+// it travels.
 struct ColoursLayout {
   std::array<std::int32_t, 8> colours;
 };
@@ -99,7 +125,7 @@ struct LightingLayout {
   std::uint8_t unused;
   std::array<std::uint8_t, 4> parameters;
   std::uint16_t common;
-  std::array<std::int32_t, 8> colours;  // 0x00RRGGBB
+  std::array<std::int32_t, 8> colours;  // 0x00BBGGRR, as in ColoursLayout
 };
 
 // Operations 0x70 and 0x71.

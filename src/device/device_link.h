@@ -3,12 +3,13 @@
 // and the two dispatchers through which everything else talks to a device.
 // Callers fill the record of their kind (commandRecord(kind)) and call DeviceWrite
 // or DeviceRead; a read stores what the device answered back into the fields the
-// write would have taken.
+// write would have taken. Which packets an operation makes is the command table's
+// (command_table.h); the link adds the handlers of its special rows.
 //
-// Kind 2 is the keyboard (its record, the selected write handle, the keyboard key
-// rule); any other kind the mouse (its record, the directly opened handle).
-// Dispatchers for different kinds may run at the same time; one kind's record has
-// one user at a time.
+// The keyboard has its record, the selected write handle and the keyboard key
+// rule; the mouse its record and the directly opened handle. Dispatchers for
+// different kinds may run at the same time; one kind's record has one user at a
+// time.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "device/command_record.h"
+#include "device/command_table.h"
+#include "device/device_kind.h"
 #include "device/hid.h"
 #include "device/link_state.h"
 #include "device/report_transport.h"
@@ -28,7 +31,6 @@ namespace qel::device {
 
 inline constexpr std::size_t kMaxMacroImage = 512;
 inline constexpr std::size_t kMaxMacroChunks = kMaxMacroImage / kMaxPacketData;  // 16
-inline constexpr std::size_t kLightingAreaSize = 25;
 
 // The key shortcut: eight consecutive key slots from keyIndex in one packet.
 struct KeyShortcut {
@@ -53,55 +55,45 @@ class DeviceLink {
   void setBridge(std::shared_ptr<BluetoothBridge> bridge);
   void setMacroImageEncoder(MacroImageEncoder encoder);
 
-  // The keyboard's record for kind 2, the mouse's otherwise.
-  CommandRecord& commandRecord(int kind);
-  KeyShortcut& keyShortcut(int kind);
+  // The kind's own record and key shortcut.
+  CommandRecord& commandRecord(DeviceKind kind);
+  KeyShortcut& keyShortcut(DeviceKind kind);
 
   // Sends the command of the kind's record (or, with keyShortcut, the key shortcut).
   // Returns the send result: non-zero on success; operation 0 returns the direct
   // open's connected flag, 0x80 returns 1, Bluetooth operations the bridge's value.
-  int DeviceWrite(int kind, bool keyShortcut = false);
+  int DeviceWrite(DeviceKind kind, bool keyShortcut = false);
   // Asks for the value of the kind's record operation and stores the answer in the
   // record; non-zero on success. A failed read leaves the record unchanged. In
   // Bluetooth mode the request is sent once and the answer comes as a bridge event.
-  int DeviceRead(int kind);
+  int DeviceRead(DeviceKind kind);
 
-  // Sends a macro image as command 8 packets of at most 32 bytes (bank = macro
+  // Sends a macro image as packets of the macro command, at most 32 bytes (bank = macro
   // number, address = offset in the image). Nothing is sent for an image over 512
   // bytes, or on a mouse for a key index outside 0-15 (alternate: 10-13 count as
   // 0-3). Stops at the first packet that fails. Non-zero when every packet went out.
-  int SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
+  int SendMacroImage(DeviceKind kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
                      std::span<const std::uint8_t> image);
 
  private:
-  int send(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+  int send(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
            std::span<const std::uint8_t> data);
-  ReadStatus request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address, std::uint8_t length,
-                     Report& reply);
+  ReadStatus request(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+                     std::uint8_t length, Report& reply);
 
+  int writeFields(DeviceKind kind, const CommandRow& row, const CommandRecord& record);
   int writeOpen(const CommandRecord& record);
   int writeStatus(const CommandRecord& record);
-  int writePower(int kind, const CommandRecord& record);
-  int writeKey(int kind, const CommandRecord& record);
-  int writeKeyShortcut(int kind);
-  int writeTable(int kind, const CommandRecord& record);
-  int writeColours(int kind, const CommandRecord& record);
-  int writeMacro(int kind, const CommandRecord& record);
-  int writeLighting(int kind, const CommandRecord& record);
-  int writeOption(int kind, const CommandRecord& record);
-  int writeRaw(int kind, const CommandRecord& record);
+  int writeKey(DeviceKind kind, const CommandRecord& record);
+  int writeKeyShortcut(DeviceKind kind);
+  int writeMacro(DeviceKind kind, const CommandRecord& record);
+  int writeLighting(DeviceKind kind, const CommandRow& row, const CommandRecord& record);
   int bridgeQuery();
 
-  int readStatus(int kind, CommandRecord& record);
-  int readPower(int kind, CommandRecord& record);
-  int readReportRate(int kind, CommandRecord& record);
-  int readKey(int kind, CommandRecord& record);
-  int readTable(int kind, CommandRecord& record);
-  int readColours(int kind, CommandRecord& record);
-  int readMacro(int kind, CommandRecord& record);
-  int readLighting(int kind, CommandRecord& record);
-  int readOption(int kind, CommandRecord& record);
-  int readRaw(int kind, CommandRecord& record);
+  int readFields(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readKey(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readMacro(DeviceKind kind, const CommandRow& row, CommandRecord& record);
+  int readLighting(DeviceKind kind, const CommandRow& row, CommandRecord& record);
 
   hid::System& system_;
   LinkState state_;

@@ -1,9 +1,11 @@
-// DeviceWrite: the device form of each operation's record fields.
+// DeviceWrite: the command table's row of the record's operation gives the
+// packet; the special rows have their handlers here.
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "device/command_table.h"
 #include "device/device_link.h"
 #include "device/direct_open.h"
 #include "device/key_address.h"
@@ -11,20 +13,52 @@
 
 namespace qel::device {
 
-namespace {
-
-std::uint8_t lowByte(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t highByte(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
-
-// Colours travel as green, blue, red.
-void putColour(std::uint8_t* out, std::int32_t colour) {
-  const auto value = static_cast<std::uint32_t>(colour);
-  out[0] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-  out[1] = static_cast<std::uint8_t>(value & 0xFF);
-  out[2] = static_cast<std::uint8_t>((value >> 16) & 0xFF);
+int DeviceLink::DeviceWrite(DeviceKind kind, bool keyShortcut) {
+  if (keyShortcut) return writeKeyShortcut(kind);
+  const CommandRecord& record = commandRecord(kind);
+  const CommandRow* row = findCommand(record.operation, record.subOperation);
+  if (!row) {
+    debugLog("DeviceWrite: no command for operation " + std::to_string(record.operation) + " sub-operation " +
+             std::to_string(record.subOperation) + ", kind " + std::to_string(deviceTypeOf(kind)));
+    return 0;
+  }
+  switch (row->special) {
+    case Special::None:
+      return writeFields(kind, *row, record);
+    case Special::DirectOpen:
+      return writeOpen(record);
+    case Special::BluetoothText:
+      return writeStatus(record);
+    case Special::KeyAddress:
+      return writeKey(kind, record);
+    case Special::MacroImage:
+      return writeMacro(kind, record);
+    case Special::LightingRecord:
+      return writeLighting(kind, *row, record);
+    case Special::Close: {
+      auto session = transport_.session();
+      return closeOpenHandles(state_);
+    }
+    case Special::BridgeQuery:
+      return bridgeQuery();
+  }
+  return 0;
 }
 
-}  // namespace
+int DeviceLink::writeFields(DeviceKind kind, const CommandRow& row, const CommandRecord& record) {
+  if (!row.encode) {
+    debugLog("DeviceWrite: operation " + std::to_string(row.operation) + " sub-operation " +
+             std::to_string(record.subOperation) + " is read only");
+    return 0;
+  }
+  const auto packet = row.encode(record);
+  if (!packet) {
+    debugLog("DeviceWrite: operation " + std::to_string(row.operation) + " sub-operation " +
+             std::to_string(record.subOperation) + " has no packet for these fields");
+    return 0;
+  }
+  return send(kind, row.command, row.bank, packet->address, packet->data());
+}
 
 int DeviceLink::writeOpen(const CommandRecord& record) {
   const auto& name = record.open.productString;
@@ -60,76 +94,28 @@ int DeviceLink::bridgeQuery() {
   return value ? *value : 0;
 }
 
-int DeviceLink::writePower(int kind, const CommandRecord& record) {
-  const PowerLayout& power = record.power;
-  switch (record.subOperation) {
-    case 1: {
-      if (power.index >= power.levels.size()) {
-        debugLog("DeviceWrite: power level index " + std::to_string(power.index));
-        return 0;
-      }
-      const std::uint16_t level = power.levels[power.index];
-      return send(kind, 0x02, 1, static_cast<std::uint16_t>(power.index * 2),
-                  std::array{highByte(level), lowByte(level)});
-    }
-    case 2:
-      return send(kind, 0x02, 2, 0, std::array{power.index});
-    case 3:
-      return send(kind, 0x02, 3, 0, std::array{lowByte(power.sleepTime), highByte(power.sleepTime)});
-    case 4:
-      return send(kind, 0x02, 4, 0, std::array{lowByte(power.secondTime), highByte(power.secondTime)});
-    case 5:
-      return send(kind, 0x02, 5, 0, std::array{power.option5});
-    case 6:
-      return send(kind, 0x02, 6, 0, std::array{power.option6});
-    default:
-      debugLog("DeviceWrite: operation 2 has no write for sub-operation " + std::to_string(record.subOperation));
-      return 0;
-  }
-}
-
-int DeviceLink::writeKey(int kind, const CommandRecord& record) {
+int DeviceLink::writeKey(DeviceKind kind, const CommandRecord& record) {
   const auto address = keyAddress(kind, record.key.keyIndex, record.key.alternate != 0);
   if (!address) {
     debugLog("DeviceWrite: no key slot for index " + std::to_string(record.key.keyIndex) + " on kind " +
-             std::to_string(kind));
+             std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   return send(kind, address->command, address->bank, address->address, record.key.keyData);
 }
 
-int DeviceLink::writeKeyShortcut(int kind) {
+int DeviceLink::writeKeyShortcut(DeviceKind kind) {
   const KeyShortcut& shortcut = keyShortcut(kind);
   const auto address = keyAddress(kind, shortcut.keyIndex, false);
   if (!address) {
     debugLog("DeviceWrite: no key slot for shortcut index " + std::to_string(shortcut.keyIndex) + " on kind " +
-             std::to_string(kind));
+             std::to_string(deviceTypeOf(kind)));
     return 0;
   }
   return send(kind, address->command, address->bank, address->address, shortcut.keys);
 }
 
-int DeviceLink::writeTable(int kind, const CommandRecord& record) {
-  const TableLayout& table = record.table;
-  std::array<std::uint8_t, 20> data{};
-  data[0] = table.head;
-  data[1] = table.secondHead;
-  for (std::size_t i = 0; i < table.values.size(); ++i) {
-    data[2 + i * 2] = lowByte(static_cast<std::uint32_t>(table.values[i]));
-    data[3 + i * 2] = highByte(static_cast<std::uint32_t>(table.values[i]));
-  }
-  data[18] = lowByte(static_cast<std::uint32_t>(table.tail));
-  data[19] = highByte(static_cast<std::uint32_t>(table.tail));
-  return send(kind, 0x06, 0, 0, data);
-}
-
-int DeviceLink::writeColours(int kind, const CommandRecord& record) {
-  std::array<std::uint8_t, 24> data{};
-  for (std::size_t i = 0; i < record.colours.colours.size(); ++i) putColour(&data[i * 3], record.colours.colours[i]);
-  return send(kind, 0x07, 0, 0, data);
-}
-
-int DeviceLink::writeMacro(int kind, const CommandRecord& record) {
+int DeviceLink::writeMacro(DeviceKind kind, const CommandRecord& record) {
   if (!macroEncoder_) {
     debugLog("DeviceWrite: no macro image encoder for macro " + std::to_string(record.subOperation));
     return 0;
@@ -142,9 +128,9 @@ int DeviceLink::writeMacro(int kind, const CommandRecord& record) {
   return SendMacroImage(kind, record.subOperation, record.macro.macroIndex, record.macro.alternate != 0, *image);
 }
 
-int DeviceLink::SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
+int DeviceLink::SendMacroImage(DeviceKind kind, std::uint8_t macroNumber, int keyIndex, bool alternate,
                                std::span<const std::uint8_t> image) {
-  if (kind == kKindMouse) {
+  if (kind == DeviceKind::Mouse) {
     const int index = alternate && keyIndex >= 10 && keyIndex <= 13 ? keyIndex - 10 : keyIndex;
     if (index < 0 || index > 15) {
       debugLog("macro image: mouse key index " + std::to_string(keyIndex) + " out of range");
@@ -155,10 +141,11 @@ int DeviceLink::SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex,
     debugLog("macro image: " + std::to_string(image.size()) + " bytes for macro " + std::to_string(macroNumber));
     return 0;
   }
+  const std::uint8_t command = commandOf(op::kMacro);
   int result = 0;
   for (std::size_t offset = 0; offset < image.size(); offset += kMaxPacketData) {
     const std::size_t count = std::min(kMaxPacketData, image.size() - offset);
-    result = send(kind, 0x08, macroNumber, static_cast<std::uint16_t>(offset), image.subspan(offset, count));
+    result = send(kind, command, macroNumber, static_cast<std::uint16_t>(offset), image.subspan(offset, count));
     if (!result) {
       debugLog("macro image: packet at offset " + std::to_string(offset) + " of macro " + std::to_string(macroNumber) +
                " failed");
@@ -168,45 +155,15 @@ int DeviceLink::SendMacroImage(int kind, std::uint8_t macroNumber, int keyIndex,
   return result;
 }
 
-int DeviceLink::writeLighting(int kind, const CommandRecord& record) {
+// The first area holds the mode and the common value; the area the mode's low six
+// bits name (1-8) holds its parameters and colours.
+int DeviceLink::writeLighting(DeviceKind kind, const CommandRow& row, const CommandRecord& record) {
   const LightingLayout& lighting = record.lighting;
-  std::array<std::uint8_t, kLightingAreaSize> first{};
-  first[0] = lighting.mode;
-  first[1] = lowByte(lighting.common);
-  first[2] = highByte(lighting.common);
-  const int result = send(kind, 0x09, 0, 0, first);
-  const int area = lighting.mode & 0x3F;
-  if (!result || area < 1 || area > 8) return result;
-  std::array<std::uint8_t, kLightingAreaSize> second{};
-  std::copy(lighting.parameters.begin(), lighting.parameters.end(), second.begin());
-  // Colour 7 has no room in the area.
-  for (std::size_t i = 0; i < 7; ++i) putColour(&second[4 + i * 3], lighting.colours[i]);
-  return send(kind, 0x09, 0, static_cast<std::uint16_t>(area * kLightingAreaSize), second);
-}
-
-int DeviceLink::writeOption(int kind, const CommandRecord& record) {
-  switch (record.subOperation) {
-    case 1:
-      return send(kind, 0x0A, 1, 0, std::array{lowByte(static_cast<std::uint32_t>(record.triple.f1))});
-    case 5:
-      return send(kind, 0x0A, 5, 0, std::array{lowByte(static_cast<std::uint32_t>(record.triple.f2))});
-    default:
-      debugLog("DeviceWrite: operation 10 has no sub-operation " + std::to_string(record.subOperation));
-      return 0;
-  }
-}
-
-int DeviceLink::writeRaw(int kind, const CommandRecord& record) {
-  if (record.operation == op::kRawSingle) return send(kind, 0x71, 1, 0, record.raw.block1);
-  switch (record.subOperation) {
-    case 1:
-      return send(kind, 0x70, 1, 0, record.raw.block1);
-    case 2:
-      return send(kind, 0x70, 2, 0, record.raw.block2);
-    default:
-      debugLog("DeviceWrite: operation 0x70 has no sub-operation " + std::to_string(record.subOperation));
-      return 0;
-  }
+  const int result = send(kind, row.command, row.bank, 0, lightingFirstArea(lighting).data());
+  const int area = lightingArea(lighting.mode);
+  if (!result || area == 0) return result;
+  return send(kind, row.command, row.bank, static_cast<std::uint16_t>(area * kLightingAreaSize),
+              lightingModeArea(lighting).data());
 }
 
 }  // namespace qel::device

@@ -32,14 +32,14 @@ int directOpen(hid::System& system, LinkState& state, std::uint32_t productId, s
   // Handles of an earlier open must not pair up with this device's.
   closeOpenHandles(state);
   const std::u16string wanted = toUtf16(productString);
-  state.connected = 0;
+  state.connected = false;
   walkInterfaces(system, [&](std::unique_ptr<hid::Handle>& probe) {
     const hid::InterfaceInfo& info = probe->info();
-    state.connected = 0;
+    state.connected = false;
     const bool accepted =
         info.vendorId == vendorId && info.productId == productId && (wanted.empty() || wanted == info.product);
     if (!accepted) return WalkStep::Next;
-    state.connected = 1;
+    state.connected = true;
     if (isInputInterface(info)) {
       if (auto handle = system.open(info.path, hid::Access::Read)) {
         closeAndClear(state.openReadHandle());
@@ -59,7 +59,7 @@ int directOpen(hid::System& system, LinkState& state, std::uint32_t productId, s
     debugLog("direct open: no interface of vendor " + std::to_string(vendorId) + " product " +
              std::to_string(productId) + " \"" + std::string(productString) + "\"");
   }
-  return state.connected;
+  return state.connected ? 1 : 0;
 }
 
 }  // namespace qel::device

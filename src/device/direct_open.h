@@ -15,8 +15,8 @@ namespace qel::device {
 // otherwise whether the last interface examined matched. An empty product string
 // matches any; otherwise it must equal the device's product string (UTF-8 against
 // the device's UTF-16). The open handles of an earlier open are closed first.
-int directOpen(hid::System& system, LinkState& state, std::uint32_t productId, std::uint32_t vendorId,
-               std::string_view productString);
+[[nodiscard]] int directOpen(hid::System& system, LinkState& state, std::uint32_t productId, std::uint32_t vendorId,
+                             std::string_view productString);
 
 // Closes the probe, open read and open write handles and clears them; returns 1.
 int closeOpenHandles(LinkState& state);

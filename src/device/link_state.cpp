@@ -44,9 +44,9 @@ void LinkState::setProbeHandle(HandlePtr handle) {
   probeHandle_ = std::move(handle);
 }
 
-LinkState::HandlePtr LinkState::writeHandleFor(int kind) const {
+LinkState::HandlePtr LinkState::writeHandleFor(DeviceKind kind) const {
   std::lock_guard lock(mutex_);
-  return kind == kKindKeyboard ? selectedWriteHandle_ : openWriteHandle_;
+  return kind == DeviceKind::Keyboard ? selectedWriteHandle_ : openWriteHandle_;
 }
 
 }  // namespace qel::device

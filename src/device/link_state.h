@@ -8,25 +8,26 @@
 #include <memory>
 #include <mutex>
 
+#include "device/device_kind.h"
+
 namespace qel::hid {
 class Handle;
 }
 
 namespace qel::device {
 
-inline constexpr int kKindMouse = 1;
-inline constexpr int kKindKeyboard = 2;
-
 class LinkState {
  public:
   using HandlePtr = std::shared_ptr<hid::Handle>;
 
-  std::array<std::atomic<int>, 16> buttonStates{};  // last known state of mouse buttons 0-15
-  std::atomic<int> bluetoothMode{0};                // non-zero: traffic goes through the bridge
-  std::atomic<int> online{0};
-  std::atomic<int> deviceKind{0};        // 1 mouse, 2 keyboard
+  std::array<std::atomic<bool>, 16> buttonStates{};  // last known pressed state of mouse buttons 0-15
+  std::atomic<bool> bluetoothMode{false};            // traffic goes through the bridge
+  std::atomic<int> online{0};                        // 0, 1, or the status byte the device reported
+  // The catalogue's device type of the device the user works with (0 none, 1 mouse,
+  // 2 keyboard, 3 pad); the transport's single-packet forms route by it.
+  std::atomic<int> deviceType{0};
   std::atomic<int> connectionStatus{0};  // last status byte the device reported
-  std::atomic<int> connected{1};         // 0 refuses all traffic; set by the direct open
+  std::atomic<bool> connected{true};     // false refuses all traffic; set by the direct open
 
   // Command-interface handle of the device the user works with (copied from its entry).
   HandlePtr selectedWriteHandle() const;
@@ -41,8 +42,8 @@ class LinkState {
   void setProbeHandle(HandlePtr handle);
 
   // The handle a command of this kind goes to: the selected one for a keyboard,
-  // the directly opened one for anything else.
-  HandlePtr writeHandleFor(int kind) const;
+  // the directly opened one for a mouse.
+  HandlePtr writeHandleFor(DeviceKind kind) const;
 
  private:
   mutable std::mutex mutex_;

@@ -38,60 +38,65 @@ ReportTransport::Session::Session(ReportTransport& transport) : transport_(trans
 
 BluetoothBridge* ReportTransport::Session::bridge() const { return transport_.bridge_.get(); }
 
-int ReportTransport::Session::sendReport(int kind, std::span<const std::uint8_t> packet) {
+SendResult ReportTransport::Session::sendPacket(DeviceKind kind, std::span<const std::uint8_t> packet) {
   LinkState& state = transport_.state_;
   if (!state.connected) {
     debugLog("SendReport: refused, the device is not connected");
-    return 0;
+    return {0, SendError::NotConnected};
   }
   if (packet.size() > kMaxPacketSize) {
     debugLog("SendReport: refused, packet of " + std::to_string(packet.size()) + " bytes");
-    return 0;
+    return {0, SendError::PacketTooLong};
   }
   Report& report = transport_.report_;
   report.fill(0);
   report[0] = kFeatureReportId;
   std::copy(packet.begin(), packet.end(), report.begin() + 1);
 
-  int result = 0;
+  SendResult result;
   if (state.bluetoothMode) {
     if (BluetoothBridge* bridge = transport_.bridge_.get()) {
       const ReportText text = reportText(report);
       const auto sent = bridge->sendReportText(textView(text));
-      result = sent ? *sent : 0;
+      result.value = sent ? *sent : 0;
       if (!sent) debugLog("SendReport: the Bluetooth bridge failed to take a report");
+      if (!result.value) result.error = SendError::BridgeFailed;
     } else {
       debugLog("SendReport: Bluetooth mode without a bridge");
+      result.error = SendError::NoBridge;
     }
   } else {
     const auto handle = state.writeHandleFor(kind);
-    result = handle && handle->setFeature(report) ? 1 : 0;
-    if (!result) debugLog("SendReport: set-feature failed for kind " + std::to_string(kind));
+    result.value = handle && handle->setFeature(report) ? 1 : 0;
+    if (!result.value) {
+      debugLog("SendReport: set-feature failed for kind " + std::to_string(deviceTypeOf(kind)));
+      result.error = SendError::DeviceFailed;
+    }
   }
   transport_.wait(transport_.timing_.sendDelay);
   return result;
 }
 
-int ReportTransport::Session::receiveReport(int kind, std::span<std::uint8_t, kReportSize> report) {
+bool ReportTransport::Session::fetchReport(DeviceKind kind, std::span<std::uint8_t, kReportSize> report) {
   LinkState& state = transport_.state_;
   std::fill(report.begin(), report.end(), 0);
   report[0] = kFeatureReportId;
-  if (!state.connected || state.bluetoothMode) return 0;
+  if (!state.connected || state.bluetoothMode) return false;
   const auto handle = state.writeHandleFor(kind);
-  if (!handle) return 0;
+  if (!handle) return false;
   const int got = handle->getFeature(report);
-  if (got < 0) return 0;
+  if (got < 0) return false;
   // A short answer leaves the rest zero (and its length byte reads as "not ready").
   std::fill(report.begin() + std::min<std::size_t>(static_cast<std::size_t>(got), kReportSize), report.end(), 0);
-  return 1;
+  return true;
 }
 
-int ReportTransport::Session::buildPacket(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
-                                          std::span<const std::uint8_t> data) {
+SendResult ReportTransport::Session::buildAndSend(DeviceKind kind, std::uint8_t command, std::uint8_t bank,
+                                                  std::uint16_t address, std::span<const std::uint8_t> data) {
   auto& packet = transport_.packet_;
   if (data.size() > packet.size() - kPacketHeaderSize) {
     debugLog("BuildPacket: " + std::to_string(data.size()) + " data bytes for command " + std::to_string(command));
-    return 0;
+    return {0, SendError::PacketTooLong};
   }
   packet.fill(0);
   packet[1] = 0x01;
@@ -102,19 +107,20 @@ int ReportTransport::Session::buildPacket(int kind, std::uint8_t command, std::u
   packet[6] = static_cast<std::uint8_t>(address >> 8);
   packet[7] = static_cast<std::uint8_t>(data.size());
   std::copy(data.begin(), data.end(), packet.begin() + kPacketHeaderSize);
-  return sendReport(kind, std::span<const std::uint8_t>(packet.data(), kPacketHeaderSize + data.size()));
+  return sendPacket(kind, std::span<const std::uint8_t>(packet.data(), kPacketHeaderSize + data.size()));
 }
 
-ReadStatus ReportTransport::Session::request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
-                                             std::uint8_t length, Report& reply) {
+ReadStatus ReportTransport::Session::request(DeviceKind kind, std::uint8_t command, std::uint8_t bank,
+                                             std::uint16_t address, std::uint8_t length, Report& reply) {
   const std::uint8_t readCommand = command | kReadFlag;
   const auto zeros = std::span<const std::uint8_t>(kZeroData.data(), std::min<std::size_t>(length, kZeroData.size()));
   if (transport_.state_.bluetoothMode) {
-    return buildPacket(kind, readCommand, bank, address, zeros) ? ReadStatus::Sent : ReadStatus::Failed;
+    return buildAndSend(kind, readCommand, bank, address, zeros) ? ReadStatus::Sent : ReadStatus::Failed;
   }
   for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
-    buildPacket(kind, readCommand, bank, address, zeros);
-    const bool got = receiveReport(kind, reply) != 0;
+    // A request that did not go out is asked again like one not yet answered.
+    (void)buildAndSend(kind, readCommand, bank, address, zeros);
+    const bool got = fetchReport(kind, reply);
     const std::uint8_t replyLength = reply[kReplyLengthOffset];
     if (replyLength != 0) {
       if (!got) {
@@ -135,16 +141,16 @@ ReadStatus ReportTransport::Session::request(int kind, std::uint8_t command, std
 }
 
 int ReportTransport::SendReport(std::span<const std::uint8_t> packet) {
-  return session().sendReport(state_.deviceKind, packet);
+  return session().sendPacket(linkKindOf(state_.deviceType), packet).value;
 }
 
 int ReportTransport::ReceiveReport(std::span<std::uint8_t, kReportSize> report) {
-  return session().receiveReport(state_.deviceKind, report);
+  return session().fetchReport(linkKindOf(state_.deviceType), report) ? 1 : 0;
 }
 
 int ReportTransport::BuildPacket(std::uint8_t command, std::uint8_t bank, std::uint16_t address,
                                  std::span<const std::uint8_t> data) {
-  return session().buildPacket(state_.deviceKind, command, bank, address, data);
+  return session().buildAndSend(linkKindOf(state_.deviceType), command, bank, address, data).value;
 }
 
 }  // namespace qel::device

@@ -27,6 +27,25 @@ enum class ReadStatus {
   Failed,
 };
 
+// Why a report did not go out.
+enum class SendError {
+  None,
+  NotConnected,   // the direct open found no device: all traffic is refused
+  PacketTooLong,  // more than 32 data bytes
+  NoBridge,       // Bluetooth mode without a bridge
+  BridgeFailed,   // the bridge did not take the report text
+  DeviceFailed,   // no handle for the kind, or the set-feature call failed
+};
+
+// One report's send: the sender's value (1 over USB, the bridge's over Bluetooth;
+// 0 = not sent) and, when it was not sent, why.
+struct [[nodiscard]] SendResult {
+  int value = 0;
+  SendError error = SendError::None;
+
+  explicit operator bool() const { return value != 0; }
+};
+
 class ReportTransport {
  public:
   ReportTransport(LinkState& state, TransportTiming timing);
@@ -38,18 +57,18 @@ class ReportTransport {
   class Session {
    public:
     // Sends a packet (8 + data length bytes, at most 40) as report 6 to the handle
-    // of the kind; non-zero on success. Waits the send delay after any attempt.
-    int sendReport(int kind, std::span<const std::uint8_t> packet);
-    // Gets report 6 from the kind's handle into report; non-zero on success. USB only.
-    int receiveReport(int kind, std::span<std::uint8_t, kReportSize> report);
+    // of the kind. Waits the send delay after any attempt.
+    SendResult sendPacket(DeviceKind kind, std::span<const std::uint8_t> packet);
+    // Gets report 6 from the kind's handle into report; false when it could not. USB only.
+    [[nodiscard]] bool fetchReport(DeviceKind kind, std::span<std::uint8_t, kReportSize> report);
     // Fills the packet buffer (next sequence number) and sends it.
-    int buildPacket(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
-                    std::span<const std::uint8_t> data);
+    SendResult buildAndSend(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+                            std::span<const std::uint8_t> data);
     // A read request (command | 0x80, zero data of the given length). Over USB up to
     // five attempts, each a new request, until a ready reply arrives; a reply whose
     // length byte exceeds 32 fails at once. In Bluetooth mode one request, no poll.
-    ReadStatus request(int kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address, std::uint8_t length,
-                       Report& reply);
+    [[nodiscard]] ReadStatus request(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
+                                     std::uint8_t length, Report& reply);
     // The bridge, when Bluetooth operations may use it (created with success).
     BluetoothBridge* bridge() const;
 
@@ -64,7 +83,7 @@ class ReportTransport {
   Session session();
 
   // The single-packet forms (each takes the lock for itself). The handle is chosen
-  // by the link state's device kind.
+  // by the link state's device type (the keyboard's for 2, the mouse's otherwise).
   int SendReport(std::span<const std::uint8_t> packet);
   int ReceiveReport(std::span<std::uint8_t, kReportSize> report);
   int BuildPacket(std::uint8_t command, std::uint8_t bank, std::uint16_t address, std::span<const std::uint8_t> data);

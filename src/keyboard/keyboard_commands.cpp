@@ -9,16 +9,13 @@
 namespace qel::keyboard {
 namespace {
 
-using device::kKindKeyboard;
+constexpr device::DeviceKind kKeyboard = device::DeviceKind::Keyboard;
 using device::op::kKey;
 using device::op::kKeyAlternate;
 using device::op::kLighting;
 using device::op::kPower;
 
-constexpr std::uint8_t kSubStamp = 1;
-constexpr std::uint8_t kSubProfile = 2;
-constexpr std::uint8_t kSubSleep = 3;
-constexpr std::uint8_t kSubPowerDown = 4;
+namespace power = device::power;
 
 std::uint16_t secondsOf(int minutes) { return static_cast<std::uint16_t>(std::clamp(minutes * 60, 0, 0xFFFF)); }
 
@@ -33,42 +30,42 @@ bool KeyboardCommands::repeat(Fill fill) {
   bool sent = false;
   for (int n = 0; n < writeCount_; ++n) {
     if constexpr (shortcut) {
-      fill(link_.keyShortcut(kKindKeyboard));
+      fill(link_.keyShortcut(kKeyboard));
     } else {
-      auto& record = link_.commandRecord(kKindKeyboard);
+      auto& record = link_.commandRecord(kKeyboard);
       record.clear();
       fill(record);
     }
-    sent = link_.DeviceWrite(kKindKeyboard, shortcut) != 0 || sent;
+    sent = link_.DeviceWrite(kKeyboard, shortcut) != 0 || sent;
   }
   return sent;
 }
 
 std::optional<int> KeyboardCommands::readSelectedProfile() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kPower;
-  record.subOperation = kSubProfile;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  record.subOperation = power::kSelectProfile;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   return record.power.index;
 }
 
 std::optional<ConfigStamps> KeyboardCommands::readStamps() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kPower;
-  record.subOperation = kSubStamp;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  record.subOperation = power::kStamp;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   ConfigStamps stamps{};
   std::copy(record.power.levels.begin(), record.power.levels.end(), stamps.begin());
   return stamps;
 }
 
 std::optional<ReportedLighting> KeyboardCommands::readLighting() {
-  auto& record = link_.commandRecord(kKindKeyboard);
+  auto& record = link_.commandRecord(kKeyboard);
   record.clear();
   record.operation = kLighting;
-  if (!link_.DeviceRead(kKindKeyboard)) return std::nullopt;
+  if (!link_.DeviceRead(kKeyboard)) return std::nullopt;
   // Parameter 4 is the colour-enable mask.
   return ReportedLighting{record.lighting.mode, record.lighting.parameters[3]};
 }
@@ -76,7 +73,7 @@ std::optional<ReportedLighting> KeyboardCommands::readLighting() {
 bool KeyboardCommands::selectProfile(int profile) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubProfile;
+    record.subOperation = power::kSelectProfile;
     record.power.index = static_cast<std::uint8_t>(profile);
   });
 }
@@ -88,7 +85,7 @@ bool KeyboardCommands::sendStamp(int profile, std::uint16_t stamp) {
   }
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubStamp;
+    record.subOperation = power::kStamp;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.levels[profile] = stamp;
   });
@@ -97,7 +94,7 @@ bool KeyboardCommands::sendStamp(int profile, std::uint16_t stamp) {
 bool KeyboardCommands::sendSleepTime(int profile, int minutes) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubSleep;
+    record.subOperation = power::kSleepTime;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.sleepTime = secondsOf(minutes);
   });
@@ -106,7 +103,7 @@ bool KeyboardCommands::sendSleepTime(int profile, int minutes) {
 bool KeyboardCommands::sendPowerDownTime(int profile, int minutes) {
   return repeat([&](device::CommandRecord& record) {
     record.operation = kPower;
-    record.subOperation = kSubPowerDown;
+    record.subOperation = power::kPowerDownTime;
     record.power.index = static_cast<std::uint8_t>(profile);
     record.power.secondTime = secondsOf(minutes);
   });

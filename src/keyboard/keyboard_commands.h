@@ -29,10 +29,10 @@ class KeyboardCommands {
   int writeCount() const { return writeCount_; }
 
   // Reads: 2/2 (device state: the selected profile) and 2/1 (the four stamps).
-  std::optional<int> readSelectedProfile();
-  std::optional<ConfigStamps> readStamps();
+  [[nodiscard]] std::optional<int> readSelectedProfile();
+  [[nodiscard]] std::optional<ConfigStamps> readStamps();
   // The current lighting mode and colour-enable mask (class 9).
-  std::optional<ReportedLighting> readLighting();
+  [[nodiscard]] std::optional<ReportedLighting> readLighting();
 
   // Writes; each true when at least one of its repetitions went out.
   bool selectProfile(int profile);                              // 2/2 with the profile

@@ -40,8 +40,8 @@ KeyDeviceForm MacroKeyTransfer::registerKey(int keyIndex, const MacroRef& macro)
 }
 
 macro::TransferReport MacroKeyTransfer::writeImages(device::DeviceLink& link, int writeCount) {
-  auto report =
-      macro::WriteAllMacroImages(link, device::kKindKeyboard, pending_, macro::lookupIn(macros_), false, writeCount);
+  auto report = macro::WriteAllMacroImages(link, device::DeviceKind::Keyboard, pending_, macro::lookupIn(macros_),
+                                           false, writeCount);
   pending_.clear();
   return report;
 }

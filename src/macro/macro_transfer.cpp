@@ -59,7 +59,7 @@ MacroLookup lookupIn(const MacroSnapshot& snapshot) {
   };
 }
 
-TransferResult WriteMacroImage(device::DeviceLink& link, int kind, std::uint8_t slot, int keyIndex,
+TransferResult WriteMacroImage(device::DeviceLink& link, device::DeviceKind kind, std::uint8_t slot, int keyIndex,
                                const MacroData& stored, bool alternate, int writeCount) {
   const MacroImage image = BuildDeviceImage(stored);
   if (!image.ok()) {
@@ -79,7 +79,7 @@ std::optional<std::string_view> TransferReport::userMessage() const {
   return kMacroTooLongMessage;
 }
 
-TransferReport WriteAllMacroImages(device::DeviceLink& link, int kind, std::span<const MacroKey> keys,
+TransferReport WriteAllMacroImages(device::DeviceLink& link, device::DeviceKind kind, std::span<const MacroKey> keys,
                                    const MacroLookup& lookup, bool alternate, int writeCount) {
   TransferReport report;
   for (const auto& key : keys) {

@@ -91,7 +91,7 @@ struct TransferResult {
 // Builds the image of a stored macro and sends it to slot (command 8, bank = slot,
 // address = offset, at most 32 bytes a packet), the whole image writeCount times.
 // alternate: the key index is an alternate one (10-13 count as 0-3 on a mouse).
-TransferResult WriteMacroImage(device::DeviceLink& link, int kind, std::uint8_t slot, int keyIndex,
+TransferResult WriteMacroImage(device::DeviceLink& link, device::DeviceKind kind, std::uint8_t slot, int keyIndex,
                                const MacroData& stored, bool alternate = false, int writeCount = 1);
 
 // A key that plays a macro, as collected while its key function was written.
@@ -116,7 +116,7 @@ struct TransferReport {
 };
 
 // One image per key, in the order given (WriteMacroImage for each).
-TransferReport WriteAllMacroImages(device::DeviceLink& link, int kind, std::span<const MacroKey> keys,
+TransferReport WriteAllMacroImages(device::DeviceLink& link, device::DeviceKind kind, std::span<const MacroKey> keys,
                                    const MacroLookup& lookup, bool alternate = false, int writeCount = 1);
 
 // For DeviceLink::setMacroImageEncoder: unpacks the record's block and builds its

@@ -26,7 +26,7 @@ class ApplyRun {
   MouseApplyResult run();
 
  private:
-  device::CommandRecord& record() { return link_.commandRecord(device::kKindMouse); }
+  device::CommandRecord& record() { return link_.commandRecord(device::DeviceKind::Mouse); }
   int profile() const { return model_.main.currentProfile; }
   void post(int id, std::int64_t wParam, std::int64_t lParam = 0);
   void convert() { convertToImage(model_, image_); }
@@ -101,8 +101,8 @@ void ApplyRun::fullRequest() {
 
   record().clear();
   record().operation = device::op::kPower;
-  record().subOperation = kSubSelectProfile;
-  const bool profileRead = link_.DeviceRead(device::kKindMouse) != 0;
+  record().subOperation = device::power::kSelectProfile;
+  const bool profileRead = link_.DeviceRead(device::DeviceKind::Mouse) != 0;
   if (profileRead && flags.followMouse) {
     const int mouseProfile = record().power.index > 2 ? 0 : record().power.index;
     if (mouseProfile != profile()) {
@@ -113,8 +113,8 @@ void ApplyRun::fullRequest() {
 
   record().clear();
   record().operation = device::op::kPower;
-  record().subOperation = kSubStamp;
-  const bool stampsRead = link_.DeviceRead(device::kKindMouse) != 0;
+  record().subOperation = device::power::kStamp;
+  const bool stampsRead = link_.DeviceRead(device::DeviceKind::Mouse) != 0;
   const std::uint16_t mouseStamp = record().power.levels[static_cast<std::size_t>(profile())];
   const std::uint16_t fileStamp = model_.description.stamps[static_cast<std::size_t>(profile())];
 
@@ -127,7 +127,7 @@ void ApplyRun::fullRequest() {
     result_.fullWrite = true;
   } else {
     result_.stampsMatched = true;
-    if (flags.profileChangePending) writer_.sendRepeated(kKindPower, profile(), kSubSelectProfile);
+    if (flags.profileChangePending) writer_.sendRepeated(device::op::kPower, profile(), device::power::kSelectProfile);
     if (flags.followMouse || flags.profileChangePending) {
       convert();
       readBack();
@@ -142,7 +142,7 @@ void ApplyRun::readBack() {
   const std::size_t p = static_cast<std::size_t>(profile());
   record().clear();
   record().operation = device::op::kLighting;
-  if (link_.DeviceRead(device::kKindMouse)) {
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) {
     const std::uint8_t code = record().lighting.mode & 0xBF;  // without the power-saving bit
     for (const auto& [mode, modeCode] : model_.description.lightingModes) {
       if ((modeCode & 0xBF) == code) {
@@ -153,13 +153,13 @@ void ApplyRun::readBack() {
   }
   record().clear();
   record().operation = device::op::kTable;
-  if (link_.DeviceRead(device::kKindMouse)) {
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) {
     const int level = record().table.secondHead - 1;
     if (level >= 0 && level < kDpiLevelCount) result_.dpiLevel = level;
   }
   record().clear();
   record().operation = device::op::kReportRate;
-  if (link_.DeviceRead(device::kKindMouse)) result_.reportRate = reportRateIndex(record().triple.f1 & 0xFF);
+  if (link_.DeviceRead(device::DeviceKind::Mouse)) result_.reportRate = reportRateIndex(record().triple.f1 & 0xFF);
 
   if (result_.lightingMode != -1) {
     for (auto& mode : model_.lighting[p]) mode.currentMode = result_.lightingMode;
@@ -184,20 +184,20 @@ void ApplyRun::singleRequest() {
   const MouseApplyRequest& request = job_.request;
   const MouseApplyFlags& flags = request.flags;
   convert();
-  const int sub = flags.sleepTimeChanged       ? kSubSleepTime
-                  : flags.powerDownTimeChanged ? kSubPowerDownTime
-                  : flags.lineRippleChanged    ? kSubLineRipple
-                  : flags.liftOffChanged       ? kSubLiftOff
+  const int sub = flags.sleepTimeChanged       ? device::power::kSleepTime
+                  : flags.powerDownTimeChanged ? device::power::kPowerDownTime
+                  : flags.lineRippleChanged    ? device::power::kLineRipple
+                  : flags.liftOffChanged       ? device::power::kLiftOff
                                                : 0;
   if (sub != 0) {
-    writer_.sendRepeated(kKindPower, profile(), sub);
+    writer_.sendRepeated(device::op::kPower, profile(), sub);
     result_.wroteAnything = true;
-  } else if (request.kind == kKindButton) {
+  } else if (request.kind == device::op::kKey) {
     const int before = writer_.sendCount();
     writer_.sendButtonRepeated(profile(), request.currentKey);
     result_.wroteAnything = writer_.sendCount() != before;
-  } else if (request.kind == kKindReportRate || request.kind == kKindDpi || request.kind == kKindDpiColours ||
-             request.kind == kKindLighting) {
+  } else if (request.kind == device::op::kReportRate || request.kind == device::op::kTable ||
+             request.kind == device::op::kColours || request.kind == device::op::kLighting) {
     writer_.sendRepeated(request.kind, profile());
     result_.wroteAnything = true;
   } else {
@@ -221,7 +221,7 @@ void ApplyRun::renewStamps() {
     if (!writeStamp(job_.deviceFolder, p, stamp)) debugLog("mouse apply: stamp not stored");
   }
   convert();
-  writer_.sendRepeated(kKindPower, profile(), kSubStamp);
+  writer_.sendRepeated(device::op::kPower, profile(), device::power::kStamp);
 }
 
 }  // namespace

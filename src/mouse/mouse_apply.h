@@ -38,7 +38,7 @@ struct MouseApplyFlags {
 };
 
 struct MouseApplyRequest {
-  int kind = 0;        // command kind (2 ... 9)
+  int kind = 0;        // the operation to send (device::op: 2 ... 9)
   int profile = 0;     // the page's current profile
   bool full = false;   // compare with the mouse and write the whole profile
   int currentKey = 0;  // page button index for kind 4

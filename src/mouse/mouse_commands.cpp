@@ -11,21 +11,8 @@
 namespace qel::mouse {
 namespace {
 
-using Buffer = std::span<std::uint8_t>;
-
-void put8(Buffer data, std::size_t position, std::uint32_t value) {
-  data[position] = static_cast<std::uint8_t>(value & 0xFF);
-}
-
-void put16(Buffer data, std::size_t position, std::uint32_t value) {
-  put8(data, position, value);
-  put8(data, position + 1, value >> 8);
-}
-
-void put32(Buffer data, std::size_t position, std::uint32_t value) {
-  put16(data, position, value);
-  put16(data, position + 2, value >> 16);
-}
+namespace op = device::op;
+namespace power = device::power;
 
 bool validProfile(int profile) { return profile >= 0 && profile < kProfileCount; }
 
@@ -35,36 +22,38 @@ MouseCommandWriter::MouseCommandWriter(device::DeviceLink& link, MouseDeviceImag
                                        const MacroImageBuilder& imageBuilder)
     : link_(link), image_(image), macros_(macros), imageBuilder_(imageBuilder) {}
 
+device::CommandRecord& MouseCommandWriter::record() { return link_.commandRecord(device::DeviceKind::Mouse); }
+
 int MouseCommandWriter::deliver() {
-  const int result = link_.DeviceWrite(device::kKindMouse);
+  const int result = link_.DeviceWrite(device::DeviceKind::Mouse);
   ++sends_;
   if (!result) ++failures_;
   return result;
 }
 
-int MouseCommandWriter::send(int kind, int profile, int subKind) {
+int MouseCommandWriter::send(int operation, int profile, int subOperation) {
   if (!validProfile(profile)) {
-    debugLog("mouse command " + std::to_string(kind) + " for profile " + std::to_string(profile) + " not sent");
+    debugLog("mouse command " + std::to_string(operation) + " for profile " + std::to_string(profile) + " not sent");
     return 0;
   }
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
+  device::CommandRecord& r = record();
   const ProfileImage& image = image_.profiles[static_cast<std::size_t>(profile)];
-  switch (kind) {
-    case kKindPower:
-      return sendPower(profile, subKind);
-    case kKindReportRate:
-      put8(data, 0, kKindReportRate);
-      put8(data, 4, image.reportRateCode);
+  switch (operation) {
+    case op::kPower:
+      return sendPower(profile, subOperation);
+    case op::kReportRate:
+      r.operation = op::kReportRate;
+      r.triple.f1 = image.reportRateCode;
       return deliver();
-    case kKindButton:
+    case op::kKey:
       return sendButton(profile);
-    case kKindDpi:
+    case op::kTable:
       fillDpi(profile);
       return deliver();
-    case kKindDpiColours:
+    case op::kColours:
       fillDpiColours(profile);
       return deliver();
-    case kKindLighting:
+    case op::kLighting:
       fillLighting(profile);
       return deliver();
     default:
@@ -72,31 +61,31 @@ int MouseCommandWriter::send(int kind, int profile, int subKind) {
   }
 }
 
-int MouseCommandWriter::sendPower(int profile, int subKind) {
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
-  put8(data, 0, kKindPower);
-  put8(data, 1, static_cast<std::uint32_t>(subKind));
-  put8(data, 4, static_cast<std::uint32_t>(profile));
-  switch (subKind) {
-    case kSubStamp:
-      for (std::size_t p = 0; p < image_.stamps.size(); ++p) put16(data, 6 + 2 * p, image_.stamps[p]);
+int MouseCommandWriter::sendPower(int profile, int subOperation) {
+  device::PowerLayout& p = record().power;
+  record().operation = op::kPower;
+  record().subOperation = static_cast<std::uint8_t>(subOperation);
+  p.index = static_cast<std::uint8_t>(profile);
+  switch (subOperation) {
+    case power::kStamp:
+      std::copy(image_.stamps.begin(), image_.stamps.end(), p.levels.begin());
       break;
-    case kSubSelectProfile:
+    case power::kSelectProfile:
       break;
-    case kSubSleepTime:
-      put16(data, 14, static_cast<std::uint32_t>(image_.power.sleepTime * 60));
+    case power::kSleepTime:
+      p.sleepTime = static_cast<std::uint16_t>(image_.power.sleepTime * 60);
       break;
-    case kSubPowerDownTime:
-      put16(data, 16, static_cast<std::uint32_t>(image_.power.powerDownTime * 60));
+    case power::kPowerDownTime:
+      p.secondTime = static_cast<std::uint16_t>(image_.power.powerDownTime * 60);
       break;
-    case kSubLineRipple:
-      put8(data, 18, image_.power.lineRipple);
+    case power::kLineRipple:
+      p.option5 = image_.power.lineRipple;
       break;
-    case kSubLiftOff:
-      put8(data, 19, image_.power.liftOffCode);
+    case power::kLiftOff:
+      p.option6 = image_.power.liftOffCode;
       break;
     default:
-      debugLog("mouse command 2 has no sub-kind " + std::to_string(subKind));
+      debugLog("mouse command 2 has no sub-operation " + std::to_string(subOperation));
       return 0;
   }
   return deliver();
@@ -108,17 +97,19 @@ int MouseCommandWriter::sendButton(int profile) {
     debugLog("mouse button command: no device button " + std::to_string(number));
     return 0;
   }
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
-  put8(data, 0, kKindButton);
-  put16(data, 4, static_cast<std::uint32_t>(number));
-  put32(data, 6, 0);
-  put32(data, 12, 0);
+  device::CommandRecord& r = record();
+  device::KeyLayout& key = r.key;
+  r.operation = op::kKey;
+  key.keyIndex = static_cast<std::uint16_t>(number);
+  key.keyData = {};
+  key.alternate = 0;
   const int value = image_.keyTable[static_cast<std::size_t>(profile)][static_cast<std::size_t>(number)];
   const auto slot = static_cast<std::uint8_t>(number);
 
   if (value >= kFirstBlockValue && value <= kLastBlockValue) {
-    put16(data, 6, value == kFireKeyValue ? 0x010A : 0x000A);
-    put8(data, 8, static_cast<std::uint32_t>(profile));
+    // A built-in block: function class 0x0A (bit 8 marks the fire key), the profile.
+    key.keyData = {0x0A, static_cast<std::uint8_t>(value == kFireKeyValue ? 0x01 : 0x00),
+                   static_cast<std::uint8_t>(profile), 0};
     const int result = deliver();
     auto block = *builtInMacro(value);
     if (value == kFireKeyValue) {
@@ -136,29 +127,26 @@ int MouseCommandWriter::sendButton(int profile) {
       debugLog("mouse button " + std::to_string(number) + ": bound macro not found");
       return deliver();
     }
-    const auto function = macro::macroKeyFunction(macro->second, slot);
-    std::copy(function.begin(), function.end(), data.begin() + 6);
+    key.keyData = macro::macroKeyFunction(macro->second, slot);
     const int result = deliver();
     if (macro->second.num == 0) return result;
     return sendBlock(slot, macro->second) && result;
   }
 
   if (const auto function = encodeButtonValue(value)) {
-    put8(data, 6, function->functionClass);
-    put8(data, 7, function->code);
-    put8(data, 8, function->parameter);
+    key.keyData = {function->functionClass, function->code, function->parameter, 0};
   }
   return deliver();
 }
 
 int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& data) {
-  // The buffer becomes a macro transfer: slot, key number and the event block.
-  device::CommandRecord& record = link_.commandRecord(device::kKindMouse);
-  record.operation = kKindMacro;
-  record.subOperation = slot;
-  record.macro.macroIndex = static_cast<std::uint16_t>(image_.currentKeyNumber);
-  record.macro.macroData = macro::packMacroBlock(data);
-  record.macro.alternate = 0;
+  // The record becomes a macro transfer: slot, key number and the event block.
+  device::CommandRecord& r = record();
+  r.operation = op::kMacro;
+  r.subOperation = slot;
+  r.macro.macroIndex = static_cast<std::uint16_t>(image_.currentKeyNumber);
+  r.macro.macroData = macro::packMacroBlock(data);
+  r.macro.alternate = 0;
   const auto image = imageBuilder_ ? imageBuilder_(data) : macro::deviceImageBytes(data);
   ++sends_;
   if (!image) {
@@ -167,50 +155,49 @@ int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& dat
     ++tooLong_;
     return 0;
   }
-  const int result = link_.SendMacroImage(device::kKindMouse, slot, image_.currentKeyNumber, false, *image);
+  const int result = link_.SendMacroImage(device::DeviceKind::Mouse, slot, image_.currentKeyNumber, false, *image);
   if (!result) ++failures_;
   return result;
 }
 
 void MouseCommandWriter::fillDpi(int profile) {
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
+  device::CommandRecord& r = record();
+  device::TableLayout& table = r.table;
   const ProfileImage& image = image_.profiles[static_cast<std::size_t>(profile)];
   std::uint32_t enabled = 0;
   std::uint32_t ranges = 0;
   for (std::size_t k = 0; k < kDpiLevelCount; ++k) {
     if (image.dpi[k].enabled) enabled |= 1u << k;
-    put32(data, 8 + 4 * k, static_cast<std::uint32_t>(image.dpi[k].value1));
+    table.values[k] = image.dpi[k].value1;
     ranges += static_cast<std::uint32_t>(image.dpi[k].value2) << (2 * k);
   }
-  put8(data, 0, kKindDpi);
-  put8(data, 4, enabled);
-  put8(data, 40, image.currentDpiLevel + 1u);
-  put32(data, 44, ranges);
+  r.operation = op::kTable;
+  table.head = static_cast<std::uint8_t>(enabled);
+  table.secondHead = static_cast<std::uint8_t>(image.currentDpiLevel + 1u);
+  table.tail = static_cast<std::int32_t>(ranges);
 }
 
 void MouseCommandWriter::fillDpiColours(int profile) {
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
+  device::CommandRecord& r = record();
   const ProfileImage& image = image_.profiles[static_cast<std::size_t>(profile)];
-  put8(data, 0, kKindDpiColours);
-  for (std::size_t k = 0; k < kDpiLevelCount; ++k) put32(data, 4 + 4 * k, image.dpi[k].colour);
+  r.operation = op::kColours;
+  for (std::size_t k = 0; k < kDpiLevelCount; ++k)
+    r.colours.colours[k] = static_cast<std::int32_t>(image.dpi[k].colour);
 }
 
 void MouseCommandWriter::fillLighting(int profile) {
-  Buffer data = link_.commandRecord(device::kKindMouse).bytes();
+  device::CommandRecord& r = record();
+  device::LightingLayout& out = r.lighting;
   const LightingImage& lighting = image_.profiles[static_cast<std::size_t>(profile)].lighting;
-  put8(data, 0, kKindLighting);
-  put8(data, 4, lighting.modeCode);
-  put8(data, 5, 9);
-  put8(data, 6, lighting.speed);
-  put8(data, 7, lighting.direction);
-  put8(data, 8, lighting.brightnessCode);
-  put8(data, 9, lighting.colourEnableBits);
-  put16(data, 10, image_.lightingModeMask);
-  for (std::size_t c = 0; c < kLightColourCount; ++c) put32(data, 12 + 4 * c, lighting.colours[c]);
+  r.operation = op::kLighting;
+  out.mode = lighting.modeCode;
+  out.parameters = {lighting.speed, lighting.direction, lighting.brightnessCode, lighting.colourEnableBits};
+  out.common = image_.lightingModeMask;
+  for (std::size_t c = 0; c < kLightColourCount; ++c) out.colours[c] = static_cast<std::int32_t>(lighting.colours[c]);
 }
 
-void MouseCommandWriter::sendRepeated(int kind, int profile, int subKind) {
-  for (int i = 0; i < std::max(image_.writeCount, 1); ++i) send(kind, profile, subKind);
+void MouseCommandWriter::sendRepeated(int operation, int profile, int subOperation) {
+  for (int i = 0; i < std::max(image_.writeCount, 1); ++i) send(operation, profile, subOperation);
 }
 
 void MouseCommandWriter::sendButtonRepeated(int profile, int keyIndex) {
@@ -219,7 +206,7 @@ void MouseCommandWriter::sendButtonRepeated(int profile, int keyIndex) {
   if (number < 0) return;
   image_.currentKeyIndex = keyIndex;
   image_.currentKeyNumber = number;
-  sendRepeated(kKindButton, profile);
+  sendRepeated(op::kKey, profile);
 }
 
 void MouseCommandWriter::fullWrite() {
@@ -228,15 +215,15 @@ void MouseCommandWriter::fullWrite() {
   if (image_.writeKeysFirst) {
     for (int j = 0; j < keys; ++j) sendButtonRepeated(profile, j);
   }
-  sendRepeated(kKindPower, profile, kSubSelectProfile);
-  sendRepeated(kKindPower, profile, kSubStamp);
-  sendRepeated(kKindReportRate, profile);
+  sendRepeated(op::kPower, profile, power::kSelectProfile);
+  sendRepeated(op::kPower, profile, power::kStamp);
+  sendRepeated(op::kReportRate, profile);
   for (int j = 0; j < keys; ++j) sendButtonRepeated(profile, j);
-  sendRepeated(kKindDpi, profile);
-  sendRepeated(kKindDpiColours, profile);
-  sendRepeated(kKindLighting, profile);
-  for (const int sub : {kSubSleepTime, kSubPowerDownTime, kSubLineRipple, kSubLiftOff}) {
-    sendRepeated(kKindPower, profile, sub);
+  sendRepeated(op::kTable, profile);
+  sendRepeated(op::kColours, profile);
+  sendRepeated(op::kLighting, profile);
+  for (const int sub : {power::kSleepTime, power::kPowerDownTime, power::kLineRipple, power::kLiftOff}) {
+    sendRepeated(op::kPower, profile, sub);
   }
 }
 

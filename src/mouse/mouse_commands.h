@@ -1,26 +1,30 @@
 #pragma once
-// The mouse's commands built from its device image. Each command fills the mouse's
-// command record by position (0 = kind, 1 = sub-kind, 4 on = the kind's bytes,
-// multi-byte fields little-endian) and sends it once through the device link.
+// The mouse's commands built from its device image. Each command fills the named
+// fields of the mouse's command record (operation and sub-operation as in
+// device/command_record.h) and sends it once through the device link; the command
+// table turns the fields into packets.
 //
-//   kind 2/1  [4] profile, [6 + 2p] stamp of profile p (p = 0 ... 3)
-//   kind 2/2  [4] profile (select)
-//   kind 2/3  [4] profile, [14..15] sleep time x 60
-//   kind 2/4  [4] profile, [16..17] power-down time x 60
-//   kind 2/5  [4] profile, [18] straight-line (bit 0) and ripple (bit 1)
-//   kind 2/6  [4] profile, [19] lift-off code
-//   kind 3    [4] report rate code
-//   kind 4    [4..5] device button number, [6..8] function (see mouse_button_encoding.h)
-//   kind 6    [4] enabled bits, [8 + 4k] row value 1 of level k, [40] current level + 1,
-//             [44..47] sum of row value 2 of level k x 4^k
-//   kind 7    [4 + 4k] colour of level k (0x00BBGGRR)
-//   kind 9    [4] mode code, [5] 9, [6] speed, [7] direction, [8] brightness code,
-//             [9] colour-enable bits, [10..11] lighting mode mask, [12 + 4c] colour c
+//   power/stamp            index = profile, levels[p] = stamp of profile p (p = 0 ... 3)
+//   power/select profile   index = profile
+//   power/sleep time       index = profile, sleepTime = minutes x 60
+//   power/power-down time  index = profile, secondTime = minutes x 60
+//   power/line ripple      index = profile, option5 = straight line (bit 0), ripple (bit 1)
+//   power/lift-off         index = profile, option6 = lift-off code
+//   report rate            f1 = report rate code
+//   key                    keyIndex = device button number, keyData = function
+//                          (see mouse_button_encoding.h)
+//   table                  head = enabled bits, values[k] = row value 1 of level k,
+//                          secondHead = current level + 1, tail = sum of row value 2
+//                          of level k x 4^k
+//   colours                colours[k] = colour of level k (0x00BBGGRR)
+//   lighting               mode = mode code, parameters = speed, direction,
+//                          brightness code, colour-enable bits; common = lighting
+//                          mode mask; colours[c] = colour c
 //
-// A button value 100 ... 110 sends [6..7] = 0x000A (0x010A for the fire key) and
-// [8] = the profile, then its built-in block; a user macro (120 and above) sends
-// the macro's key function, then its image. Both images go to the macro slot of
-// the button's device number.
+// A button value 100 ... 110 sends keyData 0x0A, 0x00 (0x01 for the fire key), the
+// profile, then its built-in block; a user macro (120 and above) sends the macro's
+// key function, then its image. Both images go to the macro slot of the button's
+// device number.
 
 #include <cstdint>
 
@@ -30,21 +34,6 @@
 
 namespace qel::mouse {
 
-inline constexpr int kKindPower = 2;
-inline constexpr int kKindReportRate = 3;
-inline constexpr int kKindButton = 4;
-inline constexpr int kKindDpi = 6;
-inline constexpr int kKindDpiColours = 7;
-inline constexpr int kKindMacro = 8;
-inline constexpr int kKindLighting = 9;
-
-inline constexpr int kSubStamp = 1;
-inline constexpr int kSubSelectProfile = 2;
-inline constexpr int kSubSleepTime = 3;
-inline constexpr int kSubPowerDownTime = 4;
-inline constexpr int kSubLineRipple = 5;
-inline constexpr int kSubLiftOff = 6;
-
 class MouseCommandWriter {
  public:
   // All four are used for the writer's life and must outlive it. An empty image
@@ -52,13 +41,14 @@ class MouseCommandWriter {
   MouseCommandWriter(device::DeviceLink& link, MouseDeviceImage& image, const MacroSnapshot& macros,
                      const MacroImageBuilder& imageBuilder);
 
-  // Builds the command of a kind for a profile (0 ... 2) and sends it once; the
-  // result of the last send (non-zero on success). Kinds other than 2, 3, 4, 6, 7
-  // and 9 send nothing and return 0. Kind 4 sends the image's current key.
-  int send(int kind, int profile, int subKind = 0);
+  // Builds the command of an operation (device::op) for a profile (0 ... 2) and
+  // sends it once; the result of the last send (non-zero on success). Operations
+  // other than power, report rate, key, table, colours and lighting send nothing
+  // and return 0. The key operation sends the image's current key.
+  int send(int operation, int profile, int subOperation = 0);
   // The same command the image's write count of times in a row.
-  void sendRepeated(int kind, int profile, int subKind = 0);
-  // Kind 4 for page button j (an entry of the key list) write-count times.
+  void sendRepeated(int operation, int profile, int subOperation = 0);
+  // The key operation for page button j (an entry of the key list) write-count times.
   void sendButtonRepeated(int profile, int keyIndex);
 
   // The whole profile named by the image, each step write-count times: (the
@@ -74,7 +64,8 @@ class MouseCommandWriter {
 
  private:
   int deliver();
-  int sendPower(int profile, int subKind);
+  int sendPower(int profile, int subOperation);
+  device::CommandRecord& record();
   int sendButton(int profile);
   int sendBlock(std::uint8_t slot, const macro::MacroData& data);
   void fillDpi(int profile);

@@ -47,80 +47,80 @@ int setDpiStep(MouseModel& model, int profile, int sliderValue) {
   DpiLevel* level = dpiLevel(model, profile, model.profiles[static_cast<std::size_t>(profile)].currentDpiLevel);
   if (!level) return kNoRequest;
   level->step = std::max(sliderValue, 1);
-  return kKindDpi;
+  return device::op::kTable;
 }
 
 int setDpiEnabled(MouseModel& model, int profile, int level, bool enabled) {
   DpiLevel* target = dpiLevel(model, profile, level);
   if (!target) return kNoRequest;
   target->enabled = enabled ? 1 : 0;
-  return kKindDpi;
+  return device::op::kTable;
 }
 
 int setCurrentDpiLevel(MouseModel& model, int profile, int level) {
   if (!dpiLevel(model, profile, level)) return kNoRequest;
   model.profiles[static_cast<std::size_t>(profile)].currentDpiLevel = level;
-  return kKindDpi;
+  return device::op::kTable;
 }
 
 int setDpiColour(MouseModel& model, int profile, int level, std::uint32_t colour) {
   DpiLevel* target = dpiLevel(model, profile, level);
   if (!target) return kNoRequest;
   target->colour = colour;
-  return kKindDpiColours;
+  return device::op::kColours;
 }
 
 int setFireValue(MouseModel& model, int profile, int sliderValue) {
   if (!validProfile(profile)) return kNoRequest;
   model.profiles[static_cast<std::size_t>(profile)].fireValue = sliderValue == 0 ? 2 : sliderValue;
-  return kKindButton;
+  return device::op::kKey;
 }
 
 int setReportRate(MouseModel& model, int profile, int index) {
   if (!validProfile(profile)) return kNoRequest;
   model.profiles[static_cast<std::size_t>(profile)].reportRate = index;
-  return kKindReportRate;
+  return device::op::kReportRate;
 }
 
 int setLightMode(MouseModel& model, int profile, int mode) {
   if (!validProfile(profile) || mode < 0 || mode >= kLightModeCount) return kNoRequest;
   for (auto& record : model.lighting[static_cast<std::size_t>(profile)]) record.currentMode = mode;
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setBrightness(MouseModel& model, int profile, int sliderValue) {
   MouseLightMode* mode = currentMode(model, profile);
   if (!mode) return kNoRequest;
   mode->brightness = std::max(sliderValue, 1);
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setSpeed(MouseModel& model, int profile, int sliderValue) {
   MouseLightMode* mode = currentMode(model, profile);
   if (!mode) return kNoRequest;
   mode->speed = std::max(sliderValue, 1);
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setDirection(MouseModel& model, int profile, int direction) {
   MouseLightMode* mode = currentMode(model, profile);
   if (!mode) return kNoRequest;
   mode->direction = direction;
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setLightColour(MouseModel& model, int profile, int index, std::uint32_t colour) {
   LightColour* target = lightColour(model, profile, index);
   if (!target) return kNoRequest;
   target->colour = colour;
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setLightColourEnabled(MouseModel& model, int profile, int index, bool enabled) {
   LightColour* target = lightColour(model, profile, index);
   if (!target) return kNoRequest;
   target->enabled = enabled ? 1 : 0;
-  return kKindLighting;
+  return device::op::kLighting;
 }
 
 int setButtonValue(MouseModel& model, int profile, int buttonIndex, int value, std::string_view groupId,
@@ -135,7 +135,7 @@ int setButtonValue(MouseModel& model, int profile, int buttonIndex, int value, s
   const bool macro = value >= kFirstMacroValue;
   target.macroGroupId = macro ? std::string(groupId) : std::string();
   target.macroId = macro ? std::string(macroId) : std::string();
-  return kKindButton;
+  return device::op::kKey;
 }
 
 std::string dpiRowLabel(const MouseDescription& description, int step) {
@@ -162,24 +162,24 @@ int settingsChange(const WindowMessage& message, MousePageSettings& settings, Mo
   switch (message.id) {
     case kMsgSavePowerChanged:
       settings.savePowerSelect = value;
-      return kKindLighting;
+      return device::op::kLighting;
     case kMsgSleepTimeChanged:
       settings.sleepTime = value;
       flags.sleepTimeChanged = true;
-      return kKindPower;
+      return device::op::kPower;
     case kMsgPowerDownChanged:
       settings.pdTime = value;
       flags.powerDownTimeChanged = true;
-      return kKindPower;
+      return device::op::kPower;
     case kMsgLineRippleChanged:
       settings.straightLineCorrectEn = value;
       settings.rippleCtrlEn = static_cast<int>(message.lParam);
       flags.lineRippleChanged = true;
-      return kKindPower;
+      return device::op::kPower;
     case kMsgLiftOffChanged:
       settings.lodHeight = value;
       flags.liftOffChanged = true;
-      return kKindPower;
+      return device::op::kPower;
     default:
       return kNoRequest;
   }

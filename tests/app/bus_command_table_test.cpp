@@ -44,7 +44,7 @@ class BusRig {
     options.timing = device::TransportTiming::none();
     session_ = std::make_unique<DeviceSession>(options);
     session_->loadCatalogue();
-    kind_ = kind == "keyboard" ? 2 : 1;
+    kind_ = kind == "keyboard" ? device::DeviceKind::Keyboard : device::DeviceKind::Mouse;
     const auto index = session_->firstPresent(kind_);
     EXPECT_TRUE(index);
     if (index) session_->select(*index);
@@ -62,7 +62,7 @@ class BusRig {
     r.clear();
     return r;
   }
-  int kind() const { return kind_; }
+  device::DeviceKind kind() const { return kind_; }
   VdevProcess& vdev() { return *vdev_; }
 
   // Packets logged since the last call, normalised.
@@ -84,7 +84,7 @@ class BusRig {
   std::filesystem::path logFile_;
   std::unique_ptr<VdevProcess> vdev_;
   std::unique_ptr<DeviceSession> session_;
-  int kind_ = 2;
+  device::DeviceKind kind_ = device::DeviceKind::Keyboard;
   std::size_t seen_ = 0;
 };
 

@@ -59,13 +59,13 @@ TEST(VdevProcess, AnswersStatusAndKeepsWhatWasWritten) {
 
   auto session = makeSession(bus);
   session.loadCatalogue();
-  const auto index = session.firstPresent(2);
+  const auto index = session.firstPresent(device::DeviceKind::Keyboard);
   ASSERT_EQ(index, 0u);  // the cable keyboard, first in the catalogue
   ASSERT_TRUE(session.select(*index));
-  auto& record = session.link().commandRecord(2);
+  auto& record = session.link().commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kStatus;
-  ASSERT_NE(session.link().DeviceRead(2), 0);
+  ASSERT_NE(session.link().DeviceRead(device::DeviceKind::Keyboard), 0);
   EXPECT_EQ(record.triple.f1, 1);
   EXPECT_EQ(record.triple.f2, 228);
 
@@ -73,7 +73,7 @@ TEST(VdevProcess, AnswersStatusAndKeepsWhatWasWritten) {
   record.operation = device::op::kKey;
   record.key.keyIndex = 3;
   record.key.keyData = {0x02, 0x29, 0, 0};
-  ASSERT_NE(session.link().DeviceWrite(2), 0);
+  ASSERT_NE(session.link().DeviceWrite(device::DeviceKind::Keyboard), 0);
   const auto dump = nlohmann::json::parse(*vdev.command("dump"));
   ASSERT_EQ(dump["regions"].size(), 1u);
   EXPECT_EQ(dump["regions"][0]["command"], 4);
@@ -92,7 +92,7 @@ TEST(VdevProcess, PlugAndUnplugReachTheArrivalAndRemovalHandlers) {
   test::TempDir bus;
   auto session = makeSession(bus);
   session.loadCatalogue();
-  EXPECT_FALSE(session.firstPresent(1));
+  EXPECT_FALSE(session.firstPresent(device::DeviceKind::Mouse));
 
   HotplugLog log;
   hid::BusWatcher watcher(bus.path(), log.callbacks());
@@ -106,7 +106,7 @@ TEST(VdevProcess, PlugAndUnplugReachTheArrivalAndRemovalHandlers) {
     for (const auto& path : log.arrived) madePresent |= session.finder().onArrival(session.entries(), path);
   }
   EXPECT_TRUE(madePresent);
-  ASSERT_EQ(session.firstPresent(1), 2u);
+  ASSERT_EQ(session.firstPresent(device::DeviceKind::Mouse), 2u);
 
   EXPECT_EQ(vdev.stop(), 0);  // SIGTERM removes the sockets: an unplug
   ASSERT_TRUE(log.waitFor(log.removed, 2));
@@ -116,7 +116,7 @@ TEST(VdevProcess, PlugAndUnplugReachTheArrivalAndRemovalHandlers) {
     for (const auto& path : log.removed) markedLost |= session.finder().onRemoval(session.entries(), path);
   }
   EXPECT_TRUE(markedLost);
-  EXPECT_FALSE(session.firstPresent(1));
+  EXPECT_FALSE(session.firstPresent(device::DeviceKind::Mouse));
   EXPECT_EQ(session.entries()[2].linkStatus, 255);
   watcher.stop();
 }

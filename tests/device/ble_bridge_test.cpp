@@ -47,7 +47,7 @@ struct LinkRig {
     system.addBackend(fake);
     command = fake->addDevice(0x3151, 0x4010, u"Keyboard", "kb").second;
     link.linkState().setSelectedWriteHandle(system.open(command, hid::Access::Write));
-    CommandRecord& record = link.commandRecord(kKindKeyboard);
+    CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
     record.operation = op::kKey;
     record.key.keyIndex = 1;
     record.key.keyData = {1, 2, 3, 4};
@@ -66,10 +66,10 @@ TEST(BridgePluginTest, MissingPluginLeavesBluetoothOffAndUsbWorking) {
 
   LinkRig rig;
   rig.link.setBridge(nullptr);
-  rig.link.linkState().bluetoothMode = 1;
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 0);
-  rig.link.linkState().bluetoothMode = 0;
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 1);
+  rig.link.linkState().bluetoothMode = true;
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 0);
+  rig.link.linkState().bluetoothMode = false;
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 1);
   EXPECT_EQ(rig.fake->sent().size(), 1u);
 }
 
@@ -89,7 +89,7 @@ TEST(BridgePluginTest, CreationNeedsABusFolder) {
 
 class VirtualBridgeTest : public ::testing::Test {
  protected:
-  VirtualBridgeTest() { rig.link.linkState().bluetoothMode = 1; }
+  VirtualBridgeTest() { rig.link.linkState().bluetoothMode = true; }
 
   sim::BleBusPeerHandlers handlers() {
     return {[this](std::string_view text) {
@@ -117,7 +117,7 @@ TEST_F(VirtualBridgeTest, WithoutAPeerSendsFail) {
   auto bridge = BridgePlugin::load(pluginFolder(), events.callback(), {bus.path()});
   ASSERT_NE(bridge, nullptr);
   rig.link.setBridge(bridge);
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 0);
   EXPECT_TRUE(rig.fake->sent().empty());
 }
 
@@ -128,15 +128,15 @@ TEST_F(VirtualBridgeTest, ReportsCommandsAndQueriesReachThePeer) {
   ASSERT_NE(bridge, nullptr);
   rig.link.setBridge(bridge);
 
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 1);
-  CommandRecord& record = rig.link.commandRecord(kKindKeyboard);
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 1);
+  CommandRecord& record = rig.link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kStatus;
   record.bridgeText = "KB-1";
   record.triple.f2 = 2;
   record.triple.f3 = -3;
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 1);
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 1);
   record.operation = op::kBridgeQuery;
-  EXPECT_EQ(rig.link.DeviceWrite(kKindKeyboard), 0x0203);
+  EXPECT_EQ(rig.link.DeviceWrite(DeviceKind::Keyboard), 0x0203);
 
   std::lock_guard lock(mutex);
   ASSERT_EQ(texts.size(), 1u);

@@ -175,7 +175,7 @@ TEST(CommandTableTest, ReadsAskAndDecode) {
          EXPECT_EQ(r.table.values, (std::array<std::int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
        },
        1},
-      {"colours from green, blue, red",
+      {"colours from green, red, blue (0x00BBGGRR)",
        1,
        [](CommandRecord& r) { r.operation = op::kColours; },
        reports({"06 00 01 87 01 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}),
@@ -274,7 +274,7 @@ TEST(CommandTableTest, ReadsAskAndDecode) {
     SCOPED_TRACE(c.name);
     Rig rig;
     auto answers = std::make_shared<std::vector<const char*>>(c.answers);
-    rig.fake->setResponder(rig.commandPath(c.kind), [answers](const Bytes& request) -> std::optional<Bytes> {
+    rig.fake->setResponder(rig.commandPath(kindOf(c.kind)), [answers](const Bytes& request) -> std::optional<Bytes> {
       if (answers->empty()) {
         ADD_FAILURE() << "no answer left for " << toHex(request);
         return std::nullopt;
@@ -283,10 +283,10 @@ TEST(CommandTableTest, ReadsAskAndDecode) {
       answers->erase(answers->begin());
       return test::replyTo(request, data);
     });
-    CommandRecord& record = rig.link->commandRecord(c.kind);
+    CommandRecord& record = rig.link->commandRecord(kindOf(c.kind));
     c.fill(record);
-    EXPECT_EQ(rig.link->DeviceRead(c.kind), c.result);
-    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(c.kind)), c.requests);
+    EXPECT_EQ(rig.link->DeviceRead(kindOf(c.kind)), c.result);
+    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(kindOf(c.kind))), c.requests);
     EXPECT_TRUE(answers->empty()) << "every answer taken";
     if (c.check) c.check(record);
   }
@@ -321,11 +321,11 @@ TEST(CommandTableTest, MacroReadAsksForEveryChunkOfTheStoredLength) {
     image[2] = static_cast<std::uint8_t>(c.stored & 0xFF);
     image[3] = static_cast<std::uint8_t>(c.stored >> 8);
     rig.fake->setResponder(rig.mouseCommand, [&](const Bytes& request) { return macroMemory(request, image); });
-    CommandRecord& record = rig.link->commandRecord(kKindMouse);
+    CommandRecord& record = rig.link->commandRecord(DeviceKind::Mouse);
     record.operation = op::kMacro;
     record.subOperation = 5;
     record.macro.macroData.fill(0xEE);
-    EXPECT_EQ(rig.link->DeviceRead(kKindMouse), c.result);
+    EXPECT_EQ(rig.link->DeviceRead(DeviceKind::Mouse), c.result);
     const auto sent = rig.fake->sent();
     ASSERT_EQ(sent.size(), c.chunks);
     for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -358,11 +358,11 @@ TEST(CommandTableTest, MacroReadOnlyForMacroNumbersTheDeviceHas) {
     Rig rig;
     Bytes image(32, 0);
     rig.fake->setResponder(rig.keyboardCommand, [&](const Bytes& request) { return macroMemory(request, image); });
-    CommandRecord& record = rig.link->commandRecord(kKindKeyboard);
+    CommandRecord& record = rig.link->commandRecord(DeviceKind::Keyboard);
     record.operation = op::kMacro;
     record.subOperation = c.number;
     record.macro.alternate = c.alternate;
-    EXPECT_EQ(rig.link->DeviceRead(kKindKeyboard), c.asked ? 1 : 0);
+    EXPECT_EQ(rig.link->DeviceRead(DeviceKind::Keyboard), c.asked ? 1 : 0);
     EXPECT_EQ(rig.fake->sent().size(), c.asked ? 1u : 0u);
   }
 }

@@ -146,7 +146,7 @@ TEST(CommandTableTest, WritesSendExactlyTheseReports) {
          r.table.tail = 0x0203;
        },
        reports({"06 00 01 06 01 00 00 00 14 11 22 90 01 20 03 40 06 80 0c 00 19 ff 7f 00 00 01 00 03 02"}), 1},
-      {"colours as green, blue, red", 1,
+      {"colours as green, red, blue of 0x00BBGGRR", 1,
        [](CommandRecord& r) {
          r.operation = op::kColours;
          r.colours.colours = {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0, 0, 0, 0x010203};
@@ -218,11 +218,11 @@ TEST(CommandTableTest, WritesSendExactlyTheseReports) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    CommandRecord& record = rig.link->commandRecord(c.kind);
+    CommandRecord& record = rig.link->commandRecord(kindOf(c.kind));
     c.fill(record);
-    EXPECT_EQ(rig.link->DeviceWrite(c.kind), c.result);
+    EXPECT_EQ(rig.link->DeviceWrite(kindOf(c.kind)), c.result);
     EXPECT_EQ(rig.fake->sentHex(), c.expected);
-    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(c.kind)), c.expected) << "sent to the kind's own interface";
+    EXPECT_EQ(rig.fake->sentHex(rig.commandPath(kindOf(c.kind))), c.expected) << "sent to the kind's own interface";
   }
 }
 
@@ -236,11 +236,11 @@ TEST(CommandTableTest, KeyShortcutSendsEightSlotsFromItsOwnIndex) {
                        Case{1, 8, "06 00 01 04 01 00 20 00 20"}, Case{2, -1, ""}, Case{1, 16, ""}}) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " index " << c.index);
     Rig rig;
-    rig.link->commandRecord(c.kind).operation = op::kClose;  // the record is not used
-    KeyShortcut& shortcut = rig.link->keyShortcut(c.kind);
+    rig.link->commandRecord(kindOf(c.kind)).operation = op::kClose;  // the record is not used
+    KeyShortcut& shortcut = rig.link->keyShortcut(kindOf(c.kind));
     shortcut.keyIndex = c.index;
     for (std::size_t i = 0; i < shortcut.keys.size(); ++i) shortcut.keys[i] = static_cast<std::uint8_t>(i);
-    const int result = rig.link->DeviceWrite(c.kind, true);
+    const int result = rig.link->DeviceWrite(kindOf(c.kind), true);
     if (*c.header == '\0') {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(rig.fake->sentHex().empty());
@@ -260,11 +260,11 @@ MacroImageEncoder encoderOf(std::size_t size) {
 TEST(CommandTableTest, MacroImageGoesInPacketsOfThirtyTwoBytes) {
   Rig rig;
   rig.link->setMacroImageEncoder(encoderOf(70));
-  CommandRecord& record = rig.link->commandRecord(kKindKeyboard);
+  CommandRecord& record = rig.link->commandRecord(DeviceKind::Keyboard);
   record.operation = op::kMacro;
   record.subOperation = 3;  // the macro number is the bank
   record.macro.macroIndex = 200;
-  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 1);
+  EXPECT_EQ(rig.link->DeviceWrite(DeviceKind::Keyboard), 1);
   const Bytes image = counting(70);
   const auto part = [&](std::size_t from, std::size_t count) {
     return toHex(std::span<const std::uint8_t>(image).subspan(from, count));
@@ -293,21 +293,21 @@ TEST(CommandTableTest, MacroImageLimits) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.link->setMacroImageEncoder(encoderOf(c.imageSize));
-    CommandRecord& record = rig.link->commandRecord(c.kind);
+    CommandRecord& record = rig.link->commandRecord(kindOf(c.kind));
     record.operation = op::kMacro;
     record.macro.macroIndex = static_cast<std::uint16_t>(c.keyIndex);
     record.macro.alternate = c.alternate;
-    EXPECT_EQ(rig.link->DeviceWrite(c.kind), c.packets ? 1 : 0);
+    EXPECT_EQ(rig.link->DeviceWrite(kindOf(c.kind)), c.packets ? 1 : 0);
     EXPECT_EQ(rig.fake->sentHex().size(), c.packets);
   }
 }
 
 TEST(CommandTableTest, MacroWithoutEncoderOrImageSendsNothing) {
   Rig rig;
-  rig.link->commandRecord(kKindKeyboard).operation = op::kMacro;
-  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 0);
+  rig.link->commandRecord(DeviceKind::Keyboard).operation = op::kMacro;
+  EXPECT_EQ(rig.link->DeviceWrite(DeviceKind::Keyboard), 0);
   rig.link->setMacroImageEncoder([](std::span<const std::uint8_t, kMacroDataSize>) { return std::optional<Bytes>(); });
-  EXPECT_EQ(rig.link->DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(rig.link->DeviceWrite(DeviceKind::Keyboard), 0);
   EXPECT_TRUE(rig.fake->sentHex().empty());
 }
 
@@ -318,12 +318,12 @@ TEST(CommandTableTest, MacroImageEncoderSeesTheRecordsMacroData) {
     seen.assign(data.begin(), data.begin() + 4);
     return std::optional<Bytes>(counting(4));
   });
-  CommandRecord& record = rig.link->commandRecord(kKindMouse);
+  CommandRecord& record = rig.link->commandRecord(DeviceKind::Mouse);
   record.operation = op::kMacro;
   // Position 8 of the block is the first byte of the macro data.
   record.bytes()[8] = 0x5A;
   record.bytes()[11] = 0xA5;
-  EXPECT_EQ(rig.link->DeviceWrite(kKindMouse), 1);
+  EXPECT_EQ(rig.link->DeviceWrite(DeviceKind::Mouse), 1);
   EXPECT_EQ(toHex(seen), "5a 00 00 a5");
 }
 

@@ -29,7 +29,9 @@ struct Rig {
     link->linkState().setOpenWriteHandle(system.open(mouseCommand, hid::Access::Write));
   }
 
-  const std::string& commandPath(int kind) const { return kind == kKindKeyboard ? keyboardCommand : mouseCommand; }
+  const std::string& commandPath(DeviceKind kind) const {
+    return kind == DeviceKind::Keyboard ? keyboardCommand : mouseCommand;
+  }
 
   std::shared_ptr<FakeHid> fake = std::make_shared<FakeHid>();
   hid::System system;
@@ -37,6 +39,10 @@ struct Rig {
   std::string mouseCommand;
   std::unique_ptr<DeviceLink> link;
 };
+
+// Case tables name kinds by their device-type number; 3 is a kind the link has no
+// rule for.
+inline DeviceKind kindOf(int number) { return static_cast<DeviceKind>(number); }
 
 // Reports as hex text, zero-filled to 41 bytes.
 inline std::vector<std::string> reports(std::initializer_list<const char*> packets) {

@@ -52,16 +52,16 @@ class TransportTest : public ::testing::Test {
     mouseCommand = fake->addDevice(0x3151, 0x5010, u"Mouse", "ms").second;
     link.linkState().setSelectedWriteHandle(system.open(keyboardCommand, hid::Access::Write));
     link.linkState().setOpenWriteHandle(system.open(mouseCommand, hid::Access::Write));
-    link.linkState().deviceKind = kKindKeyboard;
+    link.linkState().deviceType = deviceTypeOf(DeviceKind::Keyboard);
   }
 
   void fillStatusRead() {
-    CommandRecord& record = link.commandRecord(kKindKeyboard);
+    CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
     record.operation = op::kStatus;
     record.triple = {11, 22, 33};
   }
   void expectStatusUnchanged() {
-    const TripleLayout& triple = link.commandRecord(kKindKeyboard).triple;
+    const TripleLayout& triple = link.commandRecord(DeviceKind::Keyboard).triple;
     EXPECT_EQ(triple.f1, 11);
     EXPECT_EQ(triple.f2, 22);
     EXPECT_EQ(triple.f3, 33);
@@ -88,10 +88,10 @@ TEST_F(TransportTest, SequenceNumberStartsAtOneAndWrapsAfter255) {
 }
 
 TEST_F(TransportTest, EverySendWaitsFiftyMilliseconds) {
-  CommandRecord& record = link.commandRecord(kKindKeyboard);
+  CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kReportRate;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 1);
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 1);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 1);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 1);
   EXPECT_EQ(waitLog.taken(), (std::vector<long>{50, 50}));
 }
 
@@ -109,11 +109,11 @@ TEST_F(TransportTest, PacketsOverFortyBytesAreRefusedUnsent) {
 }
 
 TEST_F(TransportTest, NothingGoesOutWhileNotConnected) {
-  link.linkState().connected = 0;
-  link.commandRecord(kKindKeyboard).operation = op::kReportRate;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  link.linkState().connected = false;
+  link.commandRecord(DeviceKind::Keyboard).operation = op::kReportRate;
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
   fillStatusRead();
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 0);
   Report report{};
   EXPECT_EQ(link.transport().ReceiveReport(report), 0);
   EXPECT_TRUE(fake->sent().empty());
@@ -122,27 +122,27 @@ TEST_F(TransportTest, NothingGoesOutWhileNotConnected) {
 }
 
 TEST_F(TransportTest, EachKindGoesToItsOwnHandle) {
-  link.commandRecord(kKindKeyboard).operation = op::kReportRate;
-  link.commandRecord(kKindMouse).operation = op::kReportRate;
-  EXPECT_EQ(link.DeviceWrite(kKindMouse), 1);
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 1);
+  link.commandRecord(DeviceKind::Keyboard).operation = op::kReportRate;
+  link.commandRecord(DeviceKind::Mouse).operation = op::kReportRate;
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Mouse), 1);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 1);
   EXPECT_EQ(fake->sentHex(mouseCommand).size(), 1u);
   EXPECT_EQ(fake->sentHex(keyboardCommand).size(), 1u);
 
   // The single-packet forms follow the link state's device kind.
-  link.linkState().deviceKind = kKindMouse;
+  link.linkState().deviceType = deviceTypeOf(DeviceKind::Mouse);
   EXPECT_EQ(link.transport().BuildPacket(0x03, 0, 0, {}), 1);
   EXPECT_EQ(fake->sentHex(mouseCommand).size(), 2u);
 
   link.linkState().setOpenWriteHandle(nullptr);
-  EXPECT_EQ(link.DeviceWrite(kKindMouse), 0) << "no handle: the send fails";
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Mouse), 0) << "no handle: the send fails";
 }
 
 TEST_F(TransportTest, ReadSucceedsWhenTheFifthReplyIsReady) {
   for (int i = 0; i < 4; ++i) fake->queueReply(keyboardCommand, notReady());
   fake->queueReply(keyboardCommand, hexBytes("06 00 01 81 05 00 00 00 03 01 64 02"));
   fillStatusRead();
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 1);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 1);
   // Every attempt is a new request with the next sequence number.
   const auto sent = fake->sentHex();
   ASSERT_EQ(sent.size(), 5u);
@@ -150,13 +150,13 @@ TEST_F(TransportTest, ReadSucceedsWhenTheFifthReplyIsReady) {
     EXPECT_EQ(sent[i], toHex(hexBytes("06 00 01 81 0" + std::to_string(i + 1) + " 00 00 00 03")));
   }
   EXPECT_EQ(waitLog.taken(), (std::vector<long>{50, 20, 50, 20, 50, 20, 50, 20, 50}));
-  EXPECT_EQ(link.commandRecord(kKindKeyboard).triple.f2, 0x64);
+  EXPECT_EQ(link.commandRecord(DeviceKind::Keyboard).triple.f2, 0x64);
 }
 
 TEST_F(TransportTest, DeviceThatNeverAnswersFailsAfterFiveAttempts) {
   fake->setSilent(keyboardCommand);
   fillStatusRead();
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 0);
   EXPECT_EQ(fake->sent().size(), 5u);
   EXPECT_EQ(fake->getCount(), 5u);
   const auto waits = waitLog.taken();
@@ -197,10 +197,10 @@ TEST_F(TransportTest, BadRepliesFailCleanly) {
       return reply;
     });
     fillStatusRead();
-    EXPECT_EQ(link.DeviceRead(kKindKeyboard), c.result);
+    EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), c.result);
     EXPECT_EQ(fake->sent().size(), c.requests);
     if (c.result) {
-      EXPECT_EQ(link.commandRecord(kKindKeyboard).triple.f1, 9);
+      EXPECT_EQ(link.commandRecord(DeviceKind::Keyboard).triple.f1, 9);
     } else {
       expectStatusUnchanged();
     }
@@ -230,17 +230,17 @@ class BluetoothTransportTest : public TransportTest {
  protected:
   BluetoothTransportTest() {
     link.setBridge(bridge);
-    link.linkState().bluetoothMode = 1;
+    link.linkState().bluetoothMode = true;
   }
   std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>();
 };
 
 TEST_F(BluetoothTransportTest, ReportsTravelAsTextOf123Characters) {
-  CommandRecord& record = link.commandRecord(kKindKeyboard);
+  CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kKey;
   record.key.keyIndex = 5;
   record.key.keyData = {0xAA, 0xBB, 0xCC, 0xDD};
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 1);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 1);
   ASSERT_EQ(bridge->texts.size(), 1u);
   const std::string& text = bridge->texts[0];
   EXPECT_EQ(text.size(), 123u);
@@ -257,55 +257,55 @@ TEST_F(BluetoothTransportTest, ReportsTravelAsTextOf123Characters) {
 }
 
 TEST_F(BluetoothTransportTest, TheBridgesValueIsTheResult) {
-  link.commandRecord(kKindKeyboard).operation = op::kReportRate;
+  link.commandRecord(DeviceKind::Keyboard).operation = op::kReportRate;
   bridge->sendValue = 0;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
   bridge->sendValue = std::nullopt;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
   bridge->sendValue = 7;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 7);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 7);
 }
 
 TEST_F(BluetoothTransportTest, WithoutABridgeEverySendFails) {
   link.setBridge(nullptr);
-  link.commandRecord(kKindKeyboard).operation = op::kReportRate;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
-  link.commandRecord(kKindKeyboard).operation = op::kBridgeQuery;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  link.commandRecord(DeviceKind::Keyboard).operation = op::kReportRate;
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
+  link.commandRecord(DeviceKind::Keyboard).operation = op::kBridgeQuery;
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
   EXPECT_TRUE(fake->sent().empty());
 }
 
 TEST_F(BluetoothTransportTest, ReadsSendTheRequestOnceAndDoNotPoll) {
   fillStatusRead();
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 1);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 1);
   ASSERT_EQ(bridge->texts.size(), 1u);
   EXPECT_EQ(bridge->texts[0].substr(0, 27), "06 00 01 81 01 00 00 00 03 ");
   EXPECT_EQ(fake->getCount(), 0u);
   expectStatusUnchanged();
 
   // A key read says what the send said.
-  CommandRecord& record = link.commandRecord(kKindKeyboard);
+  CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kKey;
   record.key.keyIndex = 1;
   bridge->sendValue = 0;
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 0);
 }
 
 TEST_F(BluetoothTransportTest, BridgeOperations) {
-  CommandRecord& record = link.commandRecord(kKindKeyboard);
+  CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kStatus;
   record.bridgeText = "name";
   record.triple.f2 = 3;
   record.triple.f3 = -1;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 1);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 1);
   EXPECT_EQ(bridge->commands, std::vector<std::string>{"name|3|-1"});
   bridge->commandStatus = -2147467259;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
 
   record.operation = op::kBridgeQuery;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0x1234);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0x1234);
   bridge->queryValue = std::nullopt;
-  EXPECT_EQ(link.DeviceWrite(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceWrite(DeviceKind::Keyboard), 0);
   EXPECT_TRUE(bridge->texts.empty());
 }
 
@@ -344,19 +344,19 @@ TEST(TransportConcurrencyTest, TwoKindsAtOnceNeverShareAPacket) {
 
   constexpr int kRounds = 60;
   std::atomic<int> mismatches{0};
-  const auto worker = [&](int kind) {
+  const auto worker = [&](DeviceKind kind) {
     CommandRecord& record = link.commandRecord(kind);
     for (int i = 0; i < kRounds; ++i) {
       record.operation = op::kKey;
       record.key.keyIndex = static_cast<std::uint16_t>(i % 16);
-      record.key.keyData = {static_cast<std::uint8_t>(kind), 0, 0, static_cast<std::uint8_t>(i)};
+      record.key.keyData = {static_cast<std::uint8_t>(deviceTypeOf(kind)), 0, 0, static_cast<std::uint8_t>(i)};
       if (link.DeviceWrite(kind) != 1) ++mismatches;
       record.operation = op::kStatus;
-      if (link.DeviceRead(kind) != 1 || record.triple.f2 != kind) ++mismatches;
+      if (link.DeviceRead(kind) != 1 || record.triple.f2 != deviceTypeOf(kind)) ++mismatches;
     }
   };
-  std::thread keyboard(worker, kKindKeyboard);
-  std::thread mouse(worker, kKindMouse);
+  std::thread keyboard(worker, DeviceKind::Keyboard);
+  std::thread mouse(worker, DeviceKind::Mouse);
   keyboard.join();
   mouse.join();
   EXPECT_EQ(mismatches, 0);
@@ -425,7 +425,7 @@ TEST_F(UnplugTest, DuringAMultiPacketWrite) {
     if (count == 2) unplugAll();
   });
   const Bytes image(100, 0x11);
-  EXPECT_EQ(link.SendMacroImage(kKindKeyboard, 0, 0, false, image), 0);
+  EXPECT_EQ(link.SendMacroImage(DeviceKind::Keyboard, 0, 0, false, image), 0);
   EXPECT_EQ(fake->sent().size(), 2u) << "the write stops at the first failed packet";
   expectLost();
 }
@@ -435,10 +435,10 @@ TEST_F(UnplugTest, DuringAReadPoll) {
     unplugAll();
     return std::nullopt;
   });
-  CommandRecord& record = link.commandRecord(kKindKeyboard);
+  CommandRecord& record = link.commandRecord(DeviceKind::Keyboard);
   record.operation = op::kStatus;
   record.triple.f1 = 77;
-  EXPECT_EQ(link.DeviceRead(kKindKeyboard), 0);
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 0);
   EXPECT_EQ(record.triple.f1, 77);
   EXPECT_EQ(fake->getCount(), 1u);
   expectLost();

@@ -15,6 +15,7 @@
 #include "macro/macro_image.h"
 #include "macro/macro_store.h"
 #include "platform/ini_profile.h"
+#include "support/transcript.h"
 
 namespace qel::keyboard {
 namespace {
@@ -181,6 +182,15 @@ TEST(KeyboardApply, ACheckReadsTheStampsAndWritesNothingWhenTheyMatch) {
   EXPECT_TRUE(result.deviceStamps.has_value());
   EXPECT_GT(rig.keyboard.memory().packetCount(), packets);
   EXPECT_EQ(rig.keyboard.writes().size(), writes);
+}
+
+// Every byte of a full apply of the shipped K87 files, reads included, as recorded
+// before the command table replaced the per-operation code.
+TEST(KeyboardApply, FullWriteSendsTheRecordedTranscript) {
+  Rig rig;
+  rig.apply();
+  const auto log = rig.keyboard.memory().packetLog();
+  EXPECT_EQ(log, qel::test::readTranscript("tests/keyboard/data/full_apply_k87.hex"));
 }
 
 TEST(KeyboardApply, FullWritePacketOrder) {
@@ -351,12 +361,12 @@ TEST(KeyboardApply, ReportedProfileOutsideZeroAndOneIsProfileZero) {
   rig.apply();
   EXPECT_EQ(rig.keyboard.memory().currentProfile(), 1);
   // The keyboard says it is in profile 2, and the page is to adopt the keyboard's choice.
-  auto& record = rig.keyboard.link().commandRecord(device::kKindKeyboard);
+  auto& record = rig.keyboard.link().commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kPower;
   record.subOperation = 2;
   record.power.index = 2;
-  ASSERT_NE(rig.keyboard.link().DeviceWrite(device::kKindKeyboard), 0);
+  ASSERT_NE(rig.keyboard.link().DeviceWrite(device::DeviceKind::Keyboard), 0);
   rig.session->requestProfileAdoption();
   const auto result = rig.apply();
   EXPECT_EQ(result.reportedProfile, 0);

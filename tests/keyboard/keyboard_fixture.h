@@ -63,7 +63,7 @@ class VirtualKeyboard {
     device::FindDev finder(system_);
     EXPECT_EQ(finder.scan(entry_), 1);
     link_ = std::make_unique<device::DeviceLink>(system_, std::move(timing));
-    link_->linkState().deviceKind = device::kKindKeyboard;
+    link_->linkState().deviceType = device::deviceTypeOf(device::DeviceKind::Keyboard);
     link_->linkState().setSelectedWriteHandle(entry_.writeHandle);
   }
 

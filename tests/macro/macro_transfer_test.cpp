@@ -165,7 +165,7 @@ TEST(WriteMacroImage, FortyBytesGoOutAsTwoPacketsAndReadBackTheSame) {
   const MacroImage image = BuildDeviceImage(macro);
   ASSERT_EQ(image.size, 40u);
 
-  const auto result = WriteMacroImage(*rig.link, device::kKindKeyboard, 5, 200, macro);
+  const auto result = WriteMacroImage(*rig.link, device::DeviceKind::Keyboard, 5, 200, macro);
   EXPECT_EQ(result.status, TransferStatus::Sent);
   EXPECT_EQ(result.imageSize, 40u);
   const auto packets = rig.packets(rig.keyboard);
@@ -180,25 +180,25 @@ TEST(WriteMacroImage, FortyBytesGoOutAsTwoPacketsAndReadBackTheSame) {
   EXPECT_EQ(rig.stored(rig.keyboard, 5, 40), image.bytes);
 
   // The device's own read of slot 5 gives the same image back.
-  auto& record = rig.link->commandRecord(device::kKindKeyboard);
+  auto& record = rig.link->commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kMacro;
   record.subOperation = 5;
-  ASSERT_NE(rig.link->DeviceRead(device::kKindKeyboard), 0);
+  ASSERT_NE(rig.link->DeviceRead(device::DeviceKind::Keyboard), 0);
   EXPECT_EQ(Bytes(record.macro.macroData.begin(), record.macro.macroData.begin() + 40), image.bytes);
 }
 
 TEST(WriteMacroImage, LargestImageFillsSixteenPackets) {
   DeviceRig rig;
   const MacroData macro = keyMacro(254);
-  ASSERT_EQ(WriteMacroImage(*rig.link, device::kKindKeyboard, 0, 1, macro).status, TransferStatus::Sent);
+  ASSERT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Keyboard, 0, 1, macro).status, TransferStatus::Sent);
   EXPECT_EQ(rig.packets(rig.keyboard).size(), 16u);
   EXPECT_EQ(rig.stored(rig.keyboard, 0, 512), BuildDeviceImage(macro).bytes);
 }
 
 TEST(WriteMacroImage, TooLongSendsNothing) {
   DeviceRig rig;
-  const auto result = WriteMacroImage(*rig.link, device::kKindKeyboard, 0, 1, keyMacro(255));
+  const auto result = WriteMacroImage(*rig.link, device::DeviceKind::Keyboard, 0, 1, keyMacro(255));
   EXPECT_EQ(result.status, TransferStatus::TooLong);
   EXPECT_EQ(result.imageSize, 514u);
   EXPECT_EQ(rig.keyboard.memory->packetCount(), 0u);
@@ -207,16 +207,16 @@ TEST(WriteMacroImage, TooLongSendsNothing) {
 TEST(WriteMacroImage, MouseKeyIndexMustLieIn0To15) {
   DeviceRig rig;
   const MacroData macro = keyMacro(2);
-  EXPECT_EQ(WriteMacroImage(*rig.link, device::kKindMouse, 1, 16, macro).status, TransferStatus::NotSent);
+  EXPECT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Mouse, 1, 16, macro).status, TransferStatus::NotSent);
   EXPECT_EQ(rig.mouse.memory->packetCount(), 0u);
-  EXPECT_EQ(WriteMacroImage(*rig.link, device::kKindMouse, 1, 12, macro, true).status, TransferStatus::Sent);
-  EXPECT_EQ(WriteMacroImage(*rig.link, device::kKindMouse, 2, 15, macro).status, TransferStatus::Sent);
+  EXPECT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Mouse, 1, 12, macro, true).status, TransferStatus::Sent);
+  EXPECT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Mouse, 2, 15, macro).status, TransferStatus::Sent);
   EXPECT_EQ(rig.stored(rig.mouse, 2, 8), BuildDeviceImage(macro).bytes);
 }
 
 TEST(WriteMacroImage, WriteCountRepeatsTheWholeImage) {
   DeviceRig rig;
-  ASSERT_EQ(WriteMacroImage(*rig.link, device::kKindKeyboard, 4, 1, keyMacro(18), false, 3).status,
+  ASSERT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Keyboard, 4, 1, keyMacro(18), false, 3).status,
             TransferStatus::Sent);
   const auto packets = rig.packets(rig.keyboard);
   ASSERT_EQ(packets.size(), 6u);
@@ -226,7 +226,8 @@ TEST(WriteMacroImage, WriteCountRepeatsTheWholeImage) {
 TEST(WriteMacroImage, UnpluggedDeviceIsReportedAsNotSent) {
   DeviceRig rig;
   rig.backend->unplug("kb1");
-  EXPECT_EQ(WriteMacroImage(*rig.link, device::kKindKeyboard, 0, 1, keyMacro(2)).status, TransferStatus::NotSent);
+  EXPECT_EQ(WriteMacroImage(*rig.link, device::DeviceKind::Keyboard, 0, 1, keyMacro(2)).status,
+            TransferStatus::NotSent);
 }
 
 TEST(WriteAllMacroImages, WritesEachKeyInOrderAndReportsTheRest) {
@@ -236,7 +237,7 @@ TEST(WriteAllMacroImages, WritesEachKeyInOrderAndReportsTheRest) {
       {10, "g", "short", 3}, {11, "g", "gone", 1}, {12, "g", "long", 2}, {13, "g", "short", 3}, {14, "g", "short", 0}};
 
   const TransferReport report =
-      WriteAllMacroImages(*rig.link, device::kKindKeyboard, keys, lookupIn(snapshot), false, 1);
+      WriteAllMacroImages(*rig.link, device::DeviceKind::Keyboard, keys, lookupIn(snapshot), false, 1);
   EXPECT_EQ(report.sent, 3u);
   EXPECT_EQ(report.missing, (std::vector<MacroKey>{keys[1]}));
   EXPECT_EQ(report.tooLong, (std::vector<MacroKey>{keys[2]}));
@@ -256,7 +257,7 @@ TEST(WriteAllMacroImages, AllSentNeedsNoMessage) {
   DeviceRig rig;
   const MacroSnapshot snapshot{{{"g", "m"}, keyMacro(4)}};
   const std::vector<MacroKey> keys{{0, "g", "m", 0}};
-  const TransferReport report = WriteAllMacroImages(*rig.link, device::kKindMouse, keys, lookupIn(snapshot));
+  const TransferReport report = WriteAllMacroImages(*rig.link, device::DeviceKind::Mouse, keys, lookupIn(snapshot));
   EXPECT_TRUE(report.allSent());
   EXPECT_EQ(report.userMessage(), std::nullopt);
 }
@@ -267,18 +268,18 @@ TEST(MacroImageEncoder, DeviceWriteOfOperation8SendsThePackedBlock) {
   MacroData macro = keyMacro(6, 2);
   macro.setEvent(6, MacroEvent{status::kScrollRight, code::kScroll, {3, 0}, 20});
   macro.num = 7;
-  auto& record = rig.link->commandRecord(device::kKindKeyboard);
+  auto& record = rig.link->commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kMacro;
   record.subOperation = 9;
   record.macro.macroIndex = 30;
   record.macro.macroData = packMacroBlock(macro);
-  ASSERT_NE(rig.link->DeviceWrite(device::kKindKeyboard), 0);
+  ASSERT_NE(rig.link->DeviceWrite(device::DeviceKind::Keyboard), 0);
   const Bytes image = BuildDeviceImage(macro).bytes;
   EXPECT_EQ(rig.stored(rig.keyboard, 9, image.size()), image);
 
   record.macro.macroData = packMacroBlock(keyMacro(300));
-  EXPECT_EQ(rig.link->DeviceWrite(device::kKindKeyboard), 0);  // too long: nothing more sent
+  EXPECT_EQ(rig.link->DeviceWrite(device::DeviceKind::Keyboard), 0);  // too long: nothing more sent
   EXPECT_EQ(rig.keyboard.memory->packetCount(), 1u);
 }
 
@@ -302,7 +303,7 @@ TEST(WriteMacroImage, ReachesTheVirtualDeviceOverTheBus) {
   MacroData macro = keyMacro(30, 2);
   macro.setEvent(30, MacroEvent{status::kMoveLeftUp, code::kMove, {10, 5}, 300});
   macro.num = 31;
-  ASSERT_EQ(WriteMacroImage(link, device::kKindKeyboard, 6, 42, macro).status, TransferStatus::Sent);
+  ASSERT_EQ(WriteMacroImage(link, device::DeviceKind::Keyboard, 6, 42, macro).status, TransferStatus::Sent);
 
   const auto dump = nlohmann::json::parse(*vdev.command("dump"));
   std::string stored;

@@ -9,6 +9,7 @@
 #include "mouse/mouse_config_file.h"
 #include "mouse/mouse_messages.h"
 #include "platform/ini_profile.h"
+#include "support/transcript.h"
 
 namespace qel::mouse {
 namespace {
@@ -95,6 +96,15 @@ TEST(MouseApply, FullWriteOfTheShippedConfiguration) {
   EXPECT_EQ(rig.hub.timers()[0].interval, std::chrono::milliseconds(20000));
 }
 
+// Every byte of a full apply of the shipped M7 files, reads included, as recorded
+// before the command table replaced the per-operation code.
+TEST(MouseApply, FullWriteSendsTheRecordedTranscript) {
+  ApplyRig rig;
+  rig.run(ApplyRig::full());
+  const auto log = rig.mouse.memory().packetLog();
+  EXPECT_EQ(log, qel::test::readTranscript("tests/mouse/data/full_apply_m7.hex"));
+}
+
 TEST(MouseApply, ACableConnectionWritesEachStepOnce) {
   ApplyRig rig;
   auto job = rig.job(ApplyRig::full());
@@ -173,19 +183,19 @@ TEST(MouseApply, FollowingTheMouseTakesItsProfileAndValues) {
   auto atTwo = ApplyRig::full();
   atTwo.profile = 2;
   rig.run(atTwo);
-  auto& record = rig.mouse.link->commandRecord(device::kKindMouse);
+  auto& record = rig.mouse.link->commandRecord(device::DeviceKind::Mouse);
   record.clear();
   record.operation = device::op::kLighting;
   record.lighting.mode = 0x87;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
   record.clear();
   record.operation = device::op::kTable;
   record.table.secondHead = 4;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
   record.clear();
   record.operation = device::op::kReportRate;
   record.triple.f1 = 2;
-  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::kKindMouse));
+  ASSERT_TRUE(rig.mouse.link->DeviceWrite(device::DeviceKind::Mouse));
 
   rig.model.main.currentProfile = 0;
   auto request = ApplyRig::full({.followMouse = true});
@@ -222,7 +232,7 @@ TEST(MouseApply, SingleKinds) {
   };
   const std::vector<Case> cases = {
       {"report rate",
-       kKindReportRate,
+       device::op::kReportRate,
        {},
        [](MouseModel& m) { m.profiles[0].reportRate = 0; },
        "03/00",
@@ -232,7 +242,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{8}},
       {"DPI levels",
-       kKindDpi,
+       device::op::kTable,
        {},
        [](MouseModel& m) {
          m.profiles[0].dpiLevels[1].enabled = 0;
@@ -246,7 +256,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{0x3D, 1, 8, 0, 16, 0, 32, 0, 64, 0, 96, 0, 128, 0, 160, 0, 150, 0, 0, 0x40}},
       {"DPI colours",
-       kKindDpiColours,
+       device::op::kColours,
        {},
        [](MouseModel& m) { m.profiles[0].dpiLevels[0].colour = 0xFF112233; },
        "07/00",
@@ -256,7 +266,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{0x22, 0x11, 0x33}},
       {"lighting",
-       kKindLighting,
+       device::op::kLighting,
        {},
        [](MouseModel& m) {
          m.lighting[0][2].brightness = 0;
@@ -269,7 +279,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{0xC3, 0x57, 0x00}},
       {"sleep time",
-       kKindLighting,
+       device::op::kLighting,
        {.sleepTimeChanged = true},
        [](MouseModel& m) { m.pageSettings.sleepTime = 5; },
        "02/03",
@@ -279,7 +289,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{0x2C, 0x01}},
       {"power-down time",
-       kKindLighting,
+       device::op::kLighting,
        {.powerDownTimeChanged = true},
        [](MouseModel& m) { m.pageSettings.pdTime = 60; },
        "02/04",
@@ -289,7 +299,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{0x10, 0x0E}},
       {"straight line and ripple",
-       kKindLighting,
+       device::op::kLighting,
        {.lineRippleChanged = true},
        [](MouseModel& m) {
          m.pageSettings.straightLineCorrectEn = 1;
@@ -302,7 +312,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{3}},
       {"lift-off",
-       kKindLighting,
+       device::op::kLighting,
        {.liftOffChanged = true},
        [](MouseModel& m) { m.pageSettings.lodHeight = 1; },
        "02/06",
@@ -312,7 +322,7 @@ TEST(MouseApply, SingleKinds) {
        0,
        Bytes{3}},
       {"button",
-       kKindButton,
+       device::op::kKey,
        {},
        [](MouseModel& m) { m.bindings[0]["btn_MouseKey_Click3"].value = 37; },
        "04/00",
@@ -331,7 +341,7 @@ TEST(MouseApply, SingleKinds) {
     EXPECT_TRUE(result.clearSettingsFlags) << c.name;
     std::vector<std::string> expected;
     repeat(expected, {c.packet}, 3);
-    if (c.kind == kKindLighting && std::string(c.packet) == "09/00") repeat(expected, {"09/00"}, 3);
+    if (c.kind == device::op::kLighting && std::string(c.packet) == "09/00") repeat(expected, {"09/00"}, 3);
     std::sort(expected.begin(), expected.end());
     auto sent = rig.mouse.commands(before);
     ASSERT_GE(sent.size(), 3u) << c.name;
@@ -351,7 +361,7 @@ TEST(MouseApply, DpiStepsWithoutATableRow) {
   rig.model.profiles[0].dpiLevels[0].step = 0;    // counts as row 1
   rig.model.profiles[0].dpiLevels[1].step = 161;  // beyond the 160 rows: values 0
   rig.model.profiles[0].dpiLevels[2].step = -5;
-  rig.run(ApplyRig::single(kKindDpi));
+  rig.run(ApplyRig::single(device::op::kTable));
   const Bytes dpi = rig.mouse.read(0x06, 0, 0, 0, 8);
   EXPECT_EQ(dpi, (Bytes{0x3F, 2, 2, 0, 0, 0, 2, 0}));
   MouseModel saved;

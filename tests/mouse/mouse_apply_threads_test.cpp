@@ -60,7 +60,7 @@ TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
   ASSERT_TRUE(worker.start(rig.job(ApplyRig::full())));
   ASSERT_TRUE(gate.waitReached());
   EXPECT_TRUE(worker.running());
-  EXPECT_FALSE(worker.start(rig.job(ApplyRig::single(kKindDpi))));
+  EXPECT_FALSE(worker.start(rig.job(ApplyRig::single(device::op::kTable))));
   gate.release();
 
   ASSERT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished));
@@ -76,7 +76,7 @@ TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
   EXPECT_EQ(rig.mouse.memory().stamp(0), result->stamps[0]);
 
   // The next request is taken once the run has ended.
-  ASSERT_TRUE(worker.start(rig.job(ApplyRig::single(kKindDpi, 0, {.suppressProgress = true}))));
+  ASSERT_TRUE(worker.start(rig.job(ApplyRig::single(device::op::kTable, 0, {.suppressProgress = true}))));
   const auto second = worker.wait();
   ASSERT_TRUE(second);
   EXPECT_FALSE(second->fullCheck);

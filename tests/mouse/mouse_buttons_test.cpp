@@ -23,7 +23,7 @@ struct ButtonRig {
   Bytes send(int value, int number = 5, int profile = 0) {
     image.keyTable[static_cast<std::size_t>(profile)][static_cast<std::size_t>(number)] = value;
     image.currentKeyNumber = number;
-    writer.send(kKindButton, profile);
+    writer.send(device::op::kKey, profile);
     return mouse.read(0x04, 0, 0, static_cast<std::uint16_t>(number * 4), 4);
   }
 };
@@ -89,12 +89,12 @@ TEST(MouseButtons, DeviceButtonNumbersAndRange) {
   EXPECT_EQ(rig.send(3, 15), (Bytes{1, 2, 0, 0}));
   const auto before = rig.mouse.memory().packetCount();
   rig.image.currentKeyNumber = 16;
-  EXPECT_EQ(rig.writer.send(kKindButton, 0), 0);
+  EXPECT_EQ(rig.writer.send(device::op::kKey, 0), 0);
   rig.image.currentKeyNumber = -1;
-  EXPECT_EQ(rig.writer.send(kKindButton, 0), 0);
-  EXPECT_EQ(rig.writer.send(kKindMacro, 0), 0);
+  EXPECT_EQ(rig.writer.send(device::op::kKey, 0), 0);
+  EXPECT_EQ(rig.writer.send(device::op::kMacro, 0), 0);
   EXPECT_EQ(rig.writer.send(5, 0), 0);
-  EXPECT_EQ(rig.writer.send(kKindDpi, 3), 0);
+  EXPECT_EQ(rig.writer.send(device::op::kTable, 3), 0);
   EXPECT_EQ(rig.mouse.memory().packetCount(), before);
 }
 
@@ -136,8 +136,8 @@ TEST(MouseButtons, UserMacros) {
   const auto image = *macro::deviceImageBytes(data);
   EXPECT_EQ(rig.mouse.read(0x08, 0, 6, 0, image.size()), image);
   // The command buffer carries the block as a macro transfer for button 6's slot.
-  const auto& record = rig.mouse.link->commandRecord(device::kKindMouse);
-  EXPECT_EQ(record.operation, kKindMacro);
+  const auto& record = rig.mouse.link->commandRecord(device::DeviceKind::Mouse);
+  EXPECT_EQ(record.operation, device::op::kMacro);
   EXPECT_EQ(record.subOperation, 6);
   EXPECT_EQ(record.macro.macroIndex, 6);
 
@@ -191,7 +191,7 @@ TEST(MouseButtons, FireValueChangeRewritesFireKeys) {
   rig.model.bindings[1]["btn_MouseKey_Click4"].value = 102;  // another profile
   rig.model.profiles[0].fireValue = 50;
   const auto before = rig.mouse.memory().packetCount();
-  rig.run(ApplyRig::single(kKindButton, 0, {.fireChanged = true}));
+  rig.run(ApplyRig::single(device::op::kKey, 0, {.fireChanged = true}));
   const auto sent = rig.mouse.commands(before);
   std::vector<std::string> expected;
   test::repeat(expected, {"04/00", "08/03"}, 3);

@@ -108,7 +108,7 @@ TEST(MouseDeviceImage, CommandBufferPositions) {
   MacroImageBuilder builder;
   MouseCommandWriter writer(*mouse.link, image, macros, builder);
   const auto buffer = [&](std::size_t from, std::size_t count) {
-    const auto bytes = mouse.link->commandRecord(device::kKindMouse).bytes();
+    const auto bytes = mouse.link->commandRecord(device::DeviceKind::Mouse).bytes();
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                  bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
   };
@@ -117,7 +117,7 @@ TEST(MouseDeviceImage, CommandBufferPositions) {
   image.profiles[1].dpi[2] = {1, 7, 3, 0};
   image.profiles[1].dpi[7] = {0, 9, 1, 0};
   image.profiles[1].currentDpiLevel = 2;
-  writer.send(kKindDpi, 1);
+  writer.send(device::op::kTable, 1);
   EXPECT_EQ(buffer(0, 1), Bytes{6});
   EXPECT_EQ(buffer(4, 1), Bytes{0x05});
   EXPECT_EQ(buffer(8, 4), (Bytes{0x34, 0x12, 0, 0}));
@@ -127,42 +127,43 @@ TEST(MouseDeviceImage, CommandBufferPositions) {
   EXPECT_EQ(buffer(44, 4), (Bytes{0x32, 0x40, 0, 0}));
   EXPECT_EQ(mouse.read(0x06, 0, 0, 0, 4), (Bytes{0x05, 3, 0x34, 0x12}));
 
-  writer.send(kKindDpiColours, 1);
+  writer.send(device::op::kColours, 1);
   EXPECT_EQ(buffer(4, 4), (Bytes{0x11, 0x22, 0x33, 0x00}));
 
   image.profiles[0].lighting = {0x83, 1, 2, 3, 0x7F, {0x00332211}};
   image.lightingModeMask = 0x0157;
-  writer.send(kKindLighting, 0);
-  EXPECT_EQ(buffer(0, 16), (Bytes{9, 0, 0, 0, 0x83, 9, 2, 3, 1, 0x7F, 0x57, 0x01, 0x11, 0x22, 0x33, 0}));
+  writer.send(device::op::kLighting, 0);
+  // Position 5 is the layout's unused byte: it keeps the colours' 0x22.
+  EXPECT_EQ(buffer(0, 16), (Bytes{9, 0, 0, 0, 0x83, 0x22, 2, 3, 1, 0x7F, 0x57, 0x01, 0x11, 0x22, 0x33, 0}));
 
   image.power = {7, 9, 2, 3, 0};
   image.stamps = {0x0102, 0x0304, 0x0506, 0x0708};
-  writer.send(kKindPower, 2, kSubStamp);
-  EXPECT_EQ(buffer(0, 14), (Bytes{2, 1, 0, 0, 2, 9, 0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07}));
+  writer.send(device::op::kPower, 2, device::power::kStamp);
+  EXPECT_EQ(buffer(0, 14), (Bytes{2, 1, 0, 0, 2, 0x22, 0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07}));
   EXPECT_EQ(mouse.memory().stamp(2), 0x0506);
-  writer.send(kKindPower, 2, kSubSleepTime);
+  writer.send(device::op::kPower, 2, device::power::kSleepTime);
   EXPECT_EQ(buffer(14, 2), (Bytes{0xA4, 0x01}));
-  writer.send(kKindPower, 2, kSubPowerDownTime);
+  writer.send(device::op::kPower, 2, device::power::kPowerDownTime);
   EXPECT_EQ(buffer(16, 2), (Bytes{0x1C, 0x02}));
-  writer.send(kKindPower, 2, kSubLineRipple);
+  writer.send(device::op::kPower, 2, device::power::kLineRipple);
   EXPECT_EQ(buffer(18, 1), Bytes{2});
-  writer.send(kKindPower, 2, kSubLiftOff);
+  writer.send(device::op::kPower, 2, device::power::kLiftOff);
   EXPECT_EQ(buffer(19, 1), Bytes{3});
-  writer.send(kKindPower, 2, kSubSelectProfile);
+  writer.send(device::op::kPower, 2, device::power::kSelectProfile);
   EXPECT_EQ(buffer(0, 5), (Bytes{2, 2, 0, 0, 2}));
   EXPECT_EQ(mouse.memory().currentProfile(), 2);
   const auto before = mouse.memory().packetCount();
-  EXPECT_EQ(writer.send(kKindPower, 2, 7), 0);
+  EXPECT_EQ(writer.send(device::op::kPower, 2, 7), 0);
   EXPECT_EQ(mouse.memory().packetCount(), before);
 
   image.profiles[2].reportRateCode = 4;
-  writer.send(kKindReportRate, 2);
+  writer.send(device::op::kReportRate, 2);
   EXPECT_EQ(buffer(0, 5), (Bytes{3, 7, 0, 0, 4}));
   EXPECT_EQ(mouse.read(0x03, 2, 0, 0, 1), Bytes{4});
 
   image.keyTable[2][9] = 32;
   image.currentKeyNumber = 9;
-  writer.send(kKindButton, 2);
+  writer.send(device::op::kKey, 2);
   EXPECT_EQ(buffer(0, 16), (Bytes{4, 7, 0, 0, 9, 0, 4, 0xE9, 0, 0, 6, 5, 0, 0, 0, 0}));
 }
 

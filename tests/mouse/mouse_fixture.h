@@ -66,7 +66,7 @@ struct VirtualMouse {
     device::FindDev finder(system);
     finder.scan(entry);
     link = std::make_unique<device::DeviceLink>(system, std::move(timing));
-    link->linkState().deviceKind = device::kKindMouse;
+    link->linkState().deviceType = device::deviceTypeOf(device::DeviceKind::Mouse);
     link->linkState().setOpenWriteHandle(entry.writeHandle);
   }
 

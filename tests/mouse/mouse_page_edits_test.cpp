@@ -10,11 +10,11 @@ namespace qel::mouse {
 namespace {
 
 TEST(MousePageEdits, ApplyMessage) {
-  const auto single = applyMessage(kKindDpi, 2);
+  const auto single = applyMessage(device::op::kTable, 2);
   EXPECT_EQ(single.id, 2051);
   EXPECT_EQ(single.wParam, 6);
   EXPECT_EQ(single.lParam, 2);
-  const auto full = applyMessage(kKindLighting, 1, true);
+  const auto full = applyMessage(device::op::kLighting, 1, true);
   EXPECT_EQ(full.wParam, 0x89);
   const auto fields = applyMessageFields(full);
   EXPECT_EQ(fields.kind, 9);
@@ -28,40 +28,40 @@ TEST(MousePageEdits, ApplyMessage) {
 TEST(MousePageEdits, EditsRaiseZeroAndNameTheirKind) {
   test::MouseFolder folder;
   MouseModel model = folder.filled();
-  EXPECT_EQ(setDpiStep(model, 1, 0), kKindDpi);
+  EXPECT_EQ(setDpiStep(model, 1, 0), device::op::kTable);
   EXPECT_EQ(model.profiles[1].dpiLevels[1].step, 1);
-  EXPECT_EQ(setDpiStep(model, 1, 77), kKindDpi);
+  EXPECT_EQ(setDpiStep(model, 1, 77), device::op::kTable);
   EXPECT_EQ(model.profiles[1].dpiLevels[1].step, 77);
-  EXPECT_EQ(setFireValue(model, 0, 0), kKindButton);
+  EXPECT_EQ(setFireValue(model, 0, 0), device::op::kKey);
   EXPECT_EQ(model.profiles[0].fireValue, 2);
-  EXPECT_EQ(setFireValue(model, 0, 35), kKindButton);
+  EXPECT_EQ(setFireValue(model, 0, 35), device::op::kKey);
   EXPECT_EQ(model.profiles[0].fireValue, 35);
-  EXPECT_EQ(setBrightness(model, 0, 0), kKindLighting);
+  EXPECT_EQ(setBrightness(model, 0, 0), device::op::kLighting);
   EXPECT_EQ(model.lighting[0][2].brightness, 1);
-  EXPECT_EQ(setSpeed(model, 0, 0), kKindLighting);
+  EXPECT_EQ(setSpeed(model, 0, 0), device::op::kLighting);
   EXPECT_EQ(model.lighting[0][2].speed, 1);
-  EXPECT_EQ(setReportRate(model, 2, 1), kKindReportRate);
+  EXPECT_EQ(setReportRate(model, 2, 1), device::op::kReportRate);
   EXPECT_EQ(model.profiles[2].reportRate, 1);
-  EXPECT_EQ(setDpiColour(model, 2, 7, 0xFF010203), kKindDpiColours);
+  EXPECT_EQ(setDpiColour(model, 2, 7, 0xFF010203), device::op::kColours);
   EXPECT_EQ(model.profiles[2].dpiLevels[7].colour, 0xFF010203u);
-  EXPECT_EQ(setDpiEnabled(model, 2, 7, true), kKindDpi);
-  EXPECT_EQ(setCurrentDpiLevel(model, 2, 7), kKindDpi);
+  EXPECT_EQ(setDpiEnabled(model, 2, 7, true), device::op::kTable);
+  EXPECT_EQ(setCurrentDpiLevel(model, 2, 7), device::op::kTable);
   EXPECT_EQ(model.profiles[2].currentDpiLevel, 7);
-  EXPECT_EQ(setLightMode(model, 1, 4), kKindLighting);
+  EXPECT_EQ(setLightMode(model, 1, 4), device::op::kLighting);
   EXPECT_EQ(model.currentLightMode(1), 4);
   EXPECT_EQ(model.lighting[1][13].currentMode, 4);
-  EXPECT_EQ(setLightColour(model, 1, 6, 0xFF00FF00), kKindLighting);
+  EXPECT_EQ(setLightColour(model, 1, 6, 0xFF00FF00), device::op::kLighting);
   EXPECT_EQ(model.lighting[1][4].colours[6].colour, 0xFF00FF00u);
-  EXPECT_EQ(setLightColourEnabled(model, 1, 6, true), kKindLighting);
-  EXPECT_EQ(setDirection(model, 1, 3), kKindLighting);
+  EXPECT_EQ(setLightColourEnabled(model, 1, 6, true), device::op::kLighting);
+  EXPECT_EQ(setDirection(model, 1, 3), device::op::kLighting);
   EXPECT_EQ(model.lighting[1][4].direction, 3);
 
-  EXPECT_EQ(setButtonValue(model, 1, 4, 121, "{G}", "{M}"), kKindButton);
+  EXPECT_EQ(setButtonValue(model, 1, 4, 121, "{G}", "{M}"), device::op::kKey);
   const auto& binding = model.bindings[1].at("btn_MouseKey_Click4");
   EXPECT_EQ(binding.previousValue, 5);
   EXPECT_EQ(binding.value, 121);
   EXPECT_EQ(binding.macroId, "{M}");
-  EXPECT_EQ(setButtonValue(model, 1, 4, 3, "{G}", "{M}"), kKindButton);
+  EXPECT_EQ(setButtonValue(model, 1, 4, 3, "{G}", "{M}"), device::op::kKey);
   EXPECT_EQ(model.bindings[1].at("btn_MouseKey_Click4").macroId, "");
   EXPECT_EQ(model.bindings[1].at("btn_MouseKey_Click4").previousValue, 121);
 
@@ -101,16 +101,16 @@ TEST(MousePageEdits, SettingsMessages) {
     MouseApplyFlags flags;
   };
   const Case cases[] = {
-      {kMsgSavePowerChanged, 1, 0, kKindLighting, {.savePowerSelect = 1}, {}},
-      {kMsgSleepTimeChanged, 25, 0, kKindPower, {.sleepTime = 25}, {.sleepTimeChanged = true}},
-      {kMsgPowerDownChanged, 40, 0, kKindPower, {.pdTime = 40}, {.powerDownTimeChanged = true}},
+      {kMsgSavePowerChanged, 1, 0, device::op::kLighting, {.savePowerSelect = 1}, {}},
+      {kMsgSleepTimeChanged, 25, 0, device::op::kPower, {.sleepTime = 25}, {.sleepTimeChanged = true}},
+      {kMsgPowerDownChanged, 40, 0, device::op::kPower, {.pdTime = 40}, {.powerDownTimeChanged = true}},
       {kMsgLineRippleChanged,
        1,
        1,
-       kKindPower,
+       device::op::kPower,
        {.straightLineCorrectEn = 1, .rippleCtrlEn = 1},
        {.lineRippleChanged = true}},
-      {kMsgLiftOffChanged, 1, 0, kKindPower, {.lodHeight = 1}, {.liftOffChanged = true}},
+      {kMsgLiftOffChanged, 1, 0, device::op::kPower, {.lodHeight = 1}, {.liftOffChanged = true}},
       {kMsgApplyMouse, 1, 0, -1, {}, {}},
   };
   for (const auto& c : cases) {

@@ -46,7 +46,7 @@ TEST(MouseSession, PageRequestRunsAndComesBack) {
   SessionRig rig;
   rig.session.fill();
   rig.session.flags().followMouse = true;
-  ASSERT_TRUE(rig.session.handleApplyMessage(applyMessage(kKindLighting, 0, true)));
+  ASSERT_TRUE(rig.session.handleApplyMessage(applyMessage(device::op::kLighting, 0, true)));
   // The flags went with the request.
   EXPECT_FALSE(rig.session.flags().followMouse);
   const auto result = rig.finish();
@@ -58,7 +58,7 @@ TEST(MouseSession, PageRequestRunsAndComesBack) {
 
   // An edit on the page: one kind, then the next stamp.
   setDpiStep(rig.session.model(), 0, 150);
-  ASSERT_TRUE(rig.session.requestApply(kKindDpi, 0, false));
+  ASSERT_TRUE(rig.session.requestApply(device::op::kTable, 0, false));
   ASSERT_TRUE(rig.session.waitForApply());
   EXPECT_EQ(rig.mouse.read(0x06, 0, 0, 4, 2), (test::Bytes{150, 0}));
   EXPECT_EQ(rig.session.model().description.stamps[0], 2001);
@@ -120,13 +120,13 @@ TEST(MouseSession, RequestsWhileRunningAreDropped) {
   options.settingsFile = folder.settings;
   MouseSession session(*mouse.link, options);
   session.fill();
-  ASSERT_TRUE(session.requestApply(kKindLighting, 0, false));
+  ASSERT_TRUE(session.requestApply(device::op::kLighting, 0, false));
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
   }
   EXPECT_TRUE(session.running());
-  EXPECT_FALSE(session.requestApply(kKindDpi, 0, false));
+  EXPECT_FALSE(session.requestApply(device::op::kTable, 0, false));
   EXPECT_FALSE(session.handleSettingsMessage(WindowMessage{kMsgLiftOffChanged, 1, 0, {}}));
   EXPECT_FALSE(session.importFrom(folder.dir / "any.Mouse.Config"));
   {

@@ -70,7 +70,7 @@ class KeyboardProgram {
   // keyboard as the device commands go to.
   bool connect() {
     device_.loadCatalogue();
-    const auto index = device_.firstPresent(device::kKindKeyboard);
+    const auto index = device_.firstPresent(device::DeviceKind::Keyboard);
     if (!index || !device_.select(*index)) return false;
     folder_ = device_.deviceFolder(*index);
     return true;

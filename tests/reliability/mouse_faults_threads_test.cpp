@@ -43,7 +43,7 @@ class MouseProgram {
   // What the main window does when the mouse (re)appears.
   bool connect() {
     device_.loadCatalogue();
-    const auto index = device_.firstPresent(device::kKindMouse);
+    const auto index = device_.firstPresent(device::DeviceKind::Mouse);
     if (!index || !device_.select(*index)) return false;
     index_ = *index;
     folder_ = device_.deviceFolder(*index);

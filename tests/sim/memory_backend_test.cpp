@@ -31,18 +31,18 @@ TEST(MemoryBackend, DeviceLinkWritesIntoDeviceMemory) {
 
   device::DeviceLink link(system, device::TransportTiming::none());
   link.linkState().setSelectedWriteHandle(entry.writeHandle);
-  auto& record = link.commandRecord(device::kKindKeyboard);
+  auto& record = link.commandRecord(device::DeviceKind::Keyboard);
   record.clear();
   record.operation = device::op::kKey;
   record.key.keyIndex = 161;
   record.key.keyData = {0x02, 0x04, 0, 0};
-  ASSERT_NE(link.DeviceWrite(device::kKindKeyboard), 0);
+  ASSERT_NE(link.DeviceWrite(device::DeviceKind::Keyboard), 0);
   EXPECT_EQ(device.memory->read(0x04, 0, 1, 4, 4), (std::vector<std::uint8_t>{0x02, 0x04, 0, 0}));
 
   device.memory->setStatus(1, 0xE4, 3);
   record.clear();
   record.operation = device::op::kStatus;
-  ASSERT_NE(link.DeviceRead(device::kKindKeyboard), 0);
+  ASSERT_NE(link.DeviceRead(device::DeviceKind::Keyboard), 0);
   EXPECT_EQ(record.triple.f1, 1);
   EXPECT_EQ(record.triple.f2, 0xE4);
   EXPECT_EQ(record.triple.f3, 3);

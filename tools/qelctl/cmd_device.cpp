@@ -17,18 +17,18 @@ DeviceSession openSession(Context& context) {
   return DeviceSession(options);
 }
 
-int devTypeOf(const std::string& kind) {
-  if (kind == "keyboard") return device::kKindKeyboard;
-  if (kind == "mouse") return device::kKindMouse;
+device::DeviceKind kindOf(const std::string& kind) {
+  if (kind == "keyboard") return device::DeviceKind::Keyboard;
+  if (kind == "mouse") return device::DeviceKind::Mouse;
   throw UsageError{"--kind is keyboard or mouse"};
 }
 
 // Takes "--kind X" out of the arguments; the default is the keyboard.
-int takeKind(Context& context) {
-  int devType = device::kKindKeyboard;
+device::DeviceKind takeKind(Context& context) {
+  device::DeviceKind devType = device::DeviceKind::Keyboard;
   for (std::size_t i = 0; i < context.args.size(); ++i) {
     if (context.args[i] == "--kind" && i + 1 < context.args.size()) {
-      devType = devTypeOf(context.args[i + 1]);
+      devType = kindOf(context.args[i + 1]);
       context.args.erase(context.args.begin() + static_cast<long>(i), context.args.begin() + static_cast<long>(i) + 2);
       break;
     }
@@ -36,10 +36,12 @@ int takeKind(Context& context) {
   return devType;
 }
 
-std::size_t selectFirst(DeviceSession& session, int devType) {
+std::size_t selectFirst(DeviceSession& session, device::DeviceKind devType) {
   session.loadCatalogue();
   const auto index = session.firstPresent(devType);
-  if (!index) throw std::runtime_error(std::string("no ") + (devType == 2 ? "keyboard" : "mouse") + " is present");
+  if (!index)
+    throw std::runtime_error(std::string("no ") + (devType == device::DeviceKind::Keyboard ? "keyboard" : "mouse") +
+                             " is present");
   session.select(*index);
   return *index;
 }
@@ -72,7 +74,7 @@ int runDevices(Context& context) {
 }
 
 int runStatus(Context& context) {
-  const int devType = takeKind(context);
+  const device::DeviceKind devType = takeKind(context);
   expectNoArguments(context);
   auto session = openSession(context);
   const auto index = selectFirst(session, devType);
@@ -150,7 +152,7 @@ std::int64_t parseNumber(const std::string& text) {
 }
 
 int runSend(Context& context) {
-  const int devType = takeKind(context);
+  const device::DeviceKind devType = takeKind(context);
   const bool read = takeFlag(context, "--read");
   if (context.args.size() < 2) throw UsageError{"usage: send [--read] --kind keyboard|mouse OP SUB [fields...]"};
   auto session = openSession(context);

@@ -22,7 +22,7 @@ struct KeyboardContext {
   explicit KeyboardContext(Context& context)
       : device(DeviceSessionOptions{.programFolder = context.root, .busFolder = context.bus}), macros(context.root) {
     device.loadCatalogue();
-    const auto index = device.firstPresent(device::kKindKeyboard);
+    const auto index = device.firstPresent(device::DeviceKind::Keyboard);
     if (!index) throw std::runtime_error("no keyboard is present");
     device.select(*index);
     folder = device.deviceFolder(*index);
@@ -35,10 +35,10 @@ struct KeyboardContext {
     session = std::make_unique<KeyboardSession>(options);
     session->fill();
     // The main window hands the page the third byte of the status read as its connection state.
-    auto& record = device.link().commandRecord(device::kKindKeyboard);
+    auto& record = device.link().commandRecord(device::DeviceKind::Keyboard);
     record.clear();
     record.operation = device::op::kStatus;
-    if (device.link().DeviceRead(device::kKindKeyboard)) session->setConnectionState(record.triple.f3 & 0xFF);
+    if (device.link().DeviceRead(device::DeviceKind::Keyboard)) session->setConnectionState(record.triple.f3 & 0xFF);
   }
 
   DeviceSession device;

@@ -22,7 +22,7 @@ struct MouseContext {
   explicit MouseContext(Context& context)
       : device(DeviceSessionOptions{.programFolder = context.root, .busFolder = context.bus}), macros(context.root) {
     device.loadCatalogue();
-    const auto index = device.firstPresent(device::kKindMouse);
+    const auto index = device.firstPresent(device::DeviceKind::Mouse);
     if (!index) throw std::runtime_error("no mouse is present");
     device.select(*index);
     macros.Load();
@@ -35,10 +35,10 @@ struct MouseContext {
     session = std::make_unique<MouseSession>(device.link(), std::move(options));
     session->fill();
     // The status poll hands the page the third status byte as its connection byte.
-    auto& record = device.link().commandRecord(device::kKindMouse);
+    auto& record = device.link().commandRecord(device::DeviceKind::Mouse);
     record.clear();
     record.operation = device::op::kStatus;
-    if (device.link().DeviceRead(device::kKindMouse)) session->setConnectionByte(record.triple.f3 & 0xFF);
+    if (device.link().DeviceRead(device::DeviceKind::Mouse)) session->setConnectionByte(record.triple.f3 & 0xFF);
   }
 
   DeviceSession device;

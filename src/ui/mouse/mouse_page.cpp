@@ -204,7 +204,7 @@ bool MousePage::takeSettingsChanges(int& kind) {
     if (!changed) return;
     const int requested = mouse::settingsChange({message, w, l, {}}, settings, flags);
     // A power or sensor setting goes out as such; the power-saving flag alone rides the lighting.
-    if (requested == mouse::kKindPower || taken < 0) taken = requested;
+    if (requested == device::op::kPower || taken < 0) taken = requested;
   };
   take(changes.powerSaving, mouse::kMsgSavePowerChanged, changes.powerSavingValue);
   take(changes.sleepTime, mouse::kMsgSleepTimeChanged, changes.sleepTimeValue);
@@ -219,11 +219,11 @@ bool MousePage::startApply(std::int64_t wParam, std::int64_t lParam) {
   if (!session_) return false;
   const auto fields = mouse::applyMessageFields({mouse::kMsgApplyMouse, wParam, lParam, {}});
   int kind = fields.kind;
-  if (kind == mouse::kKindPower && !fields.full && !takeSettingsChanges(kind)) return false;
+  if (kind == device::op::kPower && !fields.full && !takeSettingsChanges(kind)) return false;
   mouse::MouseApplyFlags& flags = session_->flags();
   if (switchWaiting_ && fields.full) flags.profileChangePending = true;
   // Only a button write carries the fire change; any other means its request was lost.
-  if (kind != mouse::kKindButton) flags.fireChanged = false;
+  if (kind != device::op::kKey) flags.fireChanged = false;
   const bool started = session_->requestApply(kind, currentProfile(), fields.full);
   if (!started) {
     flags.profileChangePending = false;

@@ -271,7 +271,7 @@ void CQelMainWnd::notify(const Notification& n) {
       const int kind = name == QLatin1String("btn_kb_main") ? 2 : 1;
       std::size_t index = kind == 2 ? std::size_t(core_->selectedEntry() - 1) : 0;
       if (kind == 1 && setup_.session) {
-        const auto mouse = setup_.session->firstPresent(1);
+        const auto mouse = setup_.session->firstPresent(device::DeviceKind::Mouse);
         const auto& entries = setup_.session->entries();
         std::size_t first = entries.size();
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -329,7 +329,7 @@ void CQelMainWnd::showInCharge(bool shown) {
 
 void CQelMainWnd::showMouseStatus(const shell::StatusReading& reading) {
   if (!setup_.session) return;
-  const auto mouse = setup_.session->firstPresent(1);
+  const auto mouse = setup_.session->firstPresent(device::DeviceKind::Mouse);
   if (!mouse) return;
   const bool cable = setup_.session->entries()[*mouse].isUsb != 0;
   home_.showConnection(*mouse, QString::fromStdString(cable                 ? shell::image::kUsb
@@ -469,7 +469,8 @@ void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
 }
 
 void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
-  DevicePage* target = kind == device::kKindKeyboard ? keyboardPage_.get() : mousePage_.get();
+  DevicePage* target =
+      kind == device::deviceTypeOf(device::DeviceKind::Keyboard) ? keyboardPage_.get() : mousePage_.get();
   if (!target) return;
   Notification n;
   n.type = QStringLiteral("DeviceResponse");

@@ -26,10 +26,10 @@ class KeyboardRunsTest : public KeyboardPageTest {
   // Changes the keyboard behind the page's back, as its own keys would.
   void keyboardDoes(const std::function<void(device::CommandRecord&)>& fill) {
     auto& link = session_->link();
-    auto& record = link.commandRecord(device::kKindKeyboard);
+    auto& record = link.commandRecord(device::DeviceKind::Keyboard);
     record.clear();
     fill(record);
-    ASSERT_TRUE(link.DeviceWrite(device::kKindKeyboard));
+    ASSERT_TRUE(link.DeviceWrite(device::DeviceKind::Keyboard));
   }
 };
 
