@@ -27,7 +27,7 @@ void putWord(PacketData& out, std::uint32_t value) {
 std::uint16_t wordAt(const std::uint8_t* d) { return static_cast<std::uint16_t>(d[0] | d[1] << 8); }
 
 // Colours: three bytes, bits 8-15, 0-7 and 16-23 of the record's value. Callers
-// store 0x00BBGGRR, so the device gets green, red, blue, the order its LEDs take.
+// store 0x00BBGGRR, so the device gets green, red, blue of the colour shown on the page.
 void putColour(PacketData& out, std::int32_t colour) {
   const auto value = static_cast<std::uint32_t>(colour);
   out.put(static_cast<std::uint8_t>((value >> 8) & 0xFF));
@@ -168,7 +168,7 @@ constexpr CommandRow kRows[] = {
   {op::kMacro,       std::nullopt,         0x08, 0,   32, S::MacroImage,     nullptr,                         nullptr},
   {op::kLighting,    std::nullopt,         0x09, 0,   25, S::LightingRecord, nullptr,                         nullptr},
   {op::kOption,      option::kSub1,        0x0A, 1,   1,  S::None,           encodeF1LowByte,                 decodeF1LowByte},
-  {op::kOption,      option::kSub5,       0x0A, 5,   1,  S::None,           encodeF2LowByte,                 decodeF2LowByte},
+  {op::kOption,      option::kSub5,        0x0A, 5,   1,  S::None,           encodeF2LowByte,                 decodeF2LowByte},
   {op::kRaw,         raw::kBlock1,         0x70, 1,   8,  S::None,           encodeRaw<kBlock1, kBlock1Size>, decodeRaw<kBlock1>},
   {op::kRaw,         raw::kBlock2,         0x70, 2,   16, S::None,           encodeRaw<kBlock2, kBlock2Size>, decodeRaw<kBlock2>},
   {op::kRawSingle,   std::nullopt,         0x71, 1,   8,  S::None,           encodeRaw<kBlock1, kBlock1Size>, decodeRaw<kBlock1>},
