@@ -68,6 +68,7 @@ class ShellView {
   virtual void keyboardLightingChanged() {}
   virtual void keyboardDeviceProfile(int) {}
   virtual void mouseButtonShown(int /*button*/, bool /*pressed*/) {}
+  // A Bluetooth reply; kind is its response kind (BluetoothResponseKind).
   virtual void deviceResponse(int /*kind*/, const device::Report&) {}
   virtual void saveKeyboardProfile() {}
   virtual void showDpiPopup(std::int64_t) {}

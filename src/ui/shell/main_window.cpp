@@ -443,7 +443,9 @@ void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
 }
 
 void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
-  DevicePage* target = kind == device::kKindKeyboard ? keyboardPage_.get() : mousePage_.get();
+  // kind is the reply's response kind, not a device kind.
+  const bool keyboard = kind == static_cast<int>(shell::BluetoothResponseKind::Keyboard);
+  DevicePage* target = keyboard ? keyboardPage_.get() : mousePage_.get();
   if (!target) return;
   Notification n = pageNotification(shell::PageNotification::DeviceResponse, kind);
   n.payload = reply;
