@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -134,6 +135,27 @@ TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
   EXPECT_TRUE(window_->mousePage()->loaded());
   EXPECT_TRUE(QTest::qWaitFor([&] { return mousePage()->deviceConfigCount() == 1; }, kDeadlineMs));
   EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
+}
+
+TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
+  plugKeyboardAndMouse();
+  start();
+  // Cards in catalogue order: the cable keyboard and the mouse are present, the receiver is not.
+  const auto links = window_->findChildren<QLabel*>(QStringLiteral("device_connection"));
+  ASSERT_EQ(links.size(), 3);
+  EXPECT_FALSE(links[0]->pixmap().isNull());
+  EXPECT_TRUE(links[1]->isHidden());
+  EXPECT_FALSE(links[2]->pixmap().isNull());
+
+  QTest::mouseClick(control<QPushButton>("btn_mouse_main"), Qt::LeftButton);
+  EXPECT_EQ(window_->currentPage(), shell::Page::Mouse);
+  EXPECT_TRUE(control<QPushButton>("btn_mouse_main")->isChecked());
+  EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
+
+  QTest::mouseClick(control<QPushButton>("btn_kb_main"), Qt::LeftButton);
+  EXPECT_EQ(window_->currentPage(), shell::Page::Keyboard);
+  EXPECT_TRUE(control<QPushButton>("btn_kb_main")->isChecked());
+  EXPECT_EQ(keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
 }
 
 TEST_F(MainWindowTest, MessagesDuringASkinSwitchReachTheReloadedPage) {
