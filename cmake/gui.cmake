@@ -56,7 +56,7 @@ endif()
 # Core libraries are plain C++: none may link Qt, directly or through its interface.
 # Deferred to the end of the configure step, so that a late target_link_libraries counts too.
 function(qel_check_core_without_qt)
-  foreach(core platform knowledge device macro keyboard mouse update app sim)
+  foreach(core platform messaging knowledge device macro keyboard mouse update app sim)
     if(NOT TARGET qel_${core})
       continue()
     endif()

@@ -34,6 +34,20 @@ function(qel_library name)
   set_target_properties(qel_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# qel_forbid_includes(NAME FOLDER...): stops the configure step when a file of
+# src/NAME includes a header from one of the folders, libraries above it that the
+# build would not see it depend on.
+function(qel_forbid_includes name)
+  string(JOIN "|" folders ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.h ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} found REGEX "^#include \"(${folders})/")
+    if(found)
+      message(FATAL_ERROR "${file} includes ${found}: src/${name}/ may not use ${ARGN}")
+    endif()
+  endforeach()
+endfunction()
+
 # qel_tests(DIR DEPS ...): one test program per tests/DIR/*_test.cpp, so that one
 # broken test file never hides the others.
 function(qel_tests dir)

@@ -11,14 +11,24 @@ qel_library(platform DEPS nlohmann_json::nlohmann_json Threads::Threads OpenSSL:
 if(TARGET PkgConfig::XKBCOMMON_X11 AND TARGET PkgConfig::XCB)
   target_compile_definitions(qel_platform PRIVATE QEL_HAVE_XKB_X11=1)
 endif()
+# The main window's message ids, timers and the hub they travel through: below every
+# module that talks to the window.
+qel_library(messaging HEADER_ONLY)
 qel_library(knowledge DEPS qel_platform PkgConfig::LIBZIP)
 qel_library(device DEPS qel_knowledge PkgConfig::HIDAPI PkgConfig::UDEV ${CMAKE_DL_LIBS})
 qel_library(macro DEPS qel_device qel_knowledge)
-qel_library(keyboard DEPS qel_macro qel_device)
-qel_library(mouse DEPS qel_macro qel_device)
+qel_library(keyboard DEPS qel_macro qel_device qel_messaging)
+qel_library(mouse DEPS qel_macro qel_device qel_messaging)
 qel_library(update DEPS qel_platform CURL::libcurl)
-qel_library(app DEPS qel_keyboard qel_mouse qel_update)
+qel_library(app DEPS qel_messaging qel_keyboard qel_mouse qel_update)
 qel_library(sim DEPS qel_device)
+# No library includes headers of one above it: the include path is shared, so the
+# link dependencies alone would not notice.
+qel_forbid_includes(messaging platform knowledge device macro keyboard mouse update app sim ui)
+foreach(module keyboard mouse)
+  qel_forbid_includes(${module} app ui)
+endforeach()
+qel_forbid_includes(app ui)
 
 # Programs.
 qel_sources(QELCTL_SOURCES tools/qelctl/*.cpp)

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/device_session.h"
-#include "app/message_hub.h"
 #include "app/shell_core.h"
-#include "app/shell_messages.h"
 #include "app/shell_view.h"
 #include "device/bluetooth_text.h"
 #include "fuzz_feed.h"
 #include "fuzz_support.h"
+#include "messaging/message_hub.h"
+#include "messaging/messages.h"
 #include "sim/memory_backend.h"
 
 namespace {
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t code = eventCode(feed);
     auto text = std::make_shared<const std::string>(feed.text(200));
     device::parseReportText(*text);
-    core.handleMessage({shell::msg::kBluetoothEvent, 0, code, std::move(text)});
+    core.handleMessage({msg::kBluetoothEvent, 0, code, std::move(text)});
   }
   // Back to the cable for the next input.
-  core.handleMessage({shell::msg::kBluetoothEvent, 0, 2, std::make_shared<const std::string>()});
+  core.handleMessage({msg::kBluetoothEvent, 0, 2, std::make_shared<const std::string>()});
   return 0;
 }

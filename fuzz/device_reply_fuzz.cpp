@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/message_hub.h"
 #include "app/shell_input_reports.h"
 #include "app/shell_status.h"
 #include "device/device_link.h"
 #include "fuzz_feed.h"
 #include "fuzz_support.h"
 #include "keyboard/keyboard_commands.h"
+#include "messaging/message_hub.h"
 
 namespace {
 

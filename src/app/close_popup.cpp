@@ -1,7 +1,7 @@
 #include "app/close_popup.h"
 
 #include "app/settings_window_logic.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 
 namespace qel {
 
@@ -13,9 +13,9 @@ void ClosePopupLogic::chooseOption(int option) { option_ = option == 1 ? 1 : 0; 
 void ClosePopupLogic::setNotRemindAgain(bool ticked) { remind_ = ticked ? 0 : 1; }
 
 void ClosePopupLogic::confirm(MessageHub& hub, WindowId mainWindow) const {
-  hub.send(mainWindow, {shell::msg::kCloseSettings, option_, -1, {}});
-  hub.send(mainWindow, {shell::msg::kCloseSettings, -1, remind_, {}});
-  hub.post(mainWindow, {shell::msg::kCloseAction, 0, 0, {}});
+  hub.send(mainWindow, {msg::kCloseSettings, option_, -1, {}});
+  hub.send(mainWindow, {msg::kCloseSettings, -1, remind_, {}});
+  hub.post(mainWindow, {msg::kCloseAction, 0, 0, {}});
 }
 
 }  // namespace qel

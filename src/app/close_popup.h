@@ -4,7 +4,7 @@
 // "Remind" of [CloseConfig] (1: ask on every close), so the box "NotRemindAgain" is
 // ticked exactly when that value is 0.
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 
 namespace qel {
 

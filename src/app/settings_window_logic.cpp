@@ -1,7 +1,7 @@
 #include "app/settings_window_logic.h"
 
 #include "app/language_table.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 
 namespace qel {
@@ -61,33 +61,33 @@ void SettingsWindowLogic::setOverallLight(bool on) { context_.settings.setOveral
 
 void SettingsWindowLogic::setPowerSaving(bool on) {
   context_.settings.setSavePowerSelect(on ? 1 : 0);
-  announce(shell::msg::kPowerSaving, on ? 1 : 0, 0);
+  announce(msg::kPowerSaving, on ? 1 : 0, 0);
 }
 
 void SettingsWindowLogic::setStraightLineAndRipple(bool straightLine, bool ripple) {
   context_.settings.setStraightLineCorrectEn(straightLine ? 1 : 0);
   context_.settings.setRippleCtrlEn(ripple ? 1 : 0);
-  announce(shell::msg::kStraightLineRipple, straightLine ? 1 : 0, ripple ? 1 : 0);
+  announce(msg::kStraightLineRipple, straightLine ? 1 : 0, ripple ? 1 : 0);
 }
 
 int SettingsWindowLogic::chooseLiftOff(int optionIndex) {
   liftOff_ = liftOffChoice(optionIndex, liftOff_);
   context_.settings.setLodHeight(liftOff_);
-  announce(shell::msg::kLiftOff, liftOff_, 0);
+  announce(msg::kLiftOff, liftOff_, 0);
   return liftOff_;
 }
 
 int SettingsWindowLogic::commitSleepTime(int minutes) {
   const int value = clampSleepTime(minutes);
   context_.settings.setSleepTime(value);
-  if (!mouseBusy()) announce(shell::msg::kMouseSleepTime, value, 0);
+  if (!mouseBusy()) announce(msg::kMouseSleepTime, value, 0);
   return value;
 }
 
 int SettingsWindowLogic::commitPowerDownTime(int value, int sliderMinimum, int sliderMaximum) {
   const int clamped = clampToRange(value, sliderMinimum, sliderMaximum);
   context_.settings.setPdTime(clamped);
-  if (!mouseBusy()) announce(shell::msg::kPowerDownTime, clamped, 0);
+  if (!mouseBusy()) announce(msg::kPowerDownTime, clamped, 0);
   return clamped;
 }
 
@@ -97,20 +97,18 @@ bool SettingsWindowLogic::chooseLanguage(std::string_view code) {
     return false;
   }
   if (!context_.hub) return true;
-  WindowMessage message{shell::msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)};
+  WindowMessage message{msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)};
   context_.hub->send(context_.mainWindow, std::move(message));
   return true;
 }
 
-void SettingsWindowLogic::requestUpdate() { announce(shell::msg::kUpdate, 1, 0, true); }
+void SettingsWindowLogic::requestUpdate() { announce(msg::kUpdate, 1, 0, true); }
 
-void SettingsWindowLogic::close() { announce(shell::msg::kDestroySetting, 0, 0, true); }
+void SettingsWindowLogic::close() { announce(msg::kDestroySetting, 0, 0, true); }
 
-void SettingsWindowLogic::chooseCloseOption(int option) {
-  announce(shell::msg::kCloseSettings, option == 1 ? 1 : 0, -1);
-}
+void SettingsWindowLogic::chooseCloseOption(int option) { announce(msg::kCloseSettings, option == 1 ? 1 : 0, -1); }
 
-void SettingsWindowLogic::setRemindAgainBox(bool checked) { announce(shell::msg::kCloseSettings, -1, checked ? 0 : 1); }
+void SettingsWindowLogic::setRemindAgainBox(bool checked) { announce(msg::kCloseSettings, -1, checked ? 0 : 1); }
 
 bool SettingsWindowLogic::openLink(std::string_view controlName) {
   const std::string address = context_.settings.linkAddress(controlName);

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "app/autostart.h"
-#include "app/message_hub.h"
 #include "app/settings.h"
 #include "app/settings_window_values.h"
+#include "messaging/message_hub.h"
 
 namespace qel {
 

@@ -2,7 +2,7 @@
 
 #include "app/settings_window_logic.h"
 #include "app/settings_window_values.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 
 namespace qel {
@@ -19,7 +19,7 @@ int SleepTimePopupLogic::commit(int minutes) {
     debugLog("sleep time: cannot store SleepTime=" + std::to_string(value));
     return value;
   }
-  if (hub_) hub_->send(mainWindow_, {shell::msg::kKeyboardSleepTime, value, 0, {}});
+  if (hub_) hub_->send(mainWindow_, {msg::kKeyboardSleepTime, value, 0, {}});
   return value;
 }
 

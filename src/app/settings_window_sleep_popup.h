@@ -3,8 +3,8 @@
 // one time of 1 ... 60 minutes, kept as "SleepTime" in [Set] and handed to the main
 // window with message 2069 for the keyboard page.
 
-#include "app/message_hub.h"
 #include "app/settings.h"
+#include "messaging/message_hub.h"
 
 namespace qel {
 

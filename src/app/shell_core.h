@@ -1,39 +1,41 @@
 #pragma once
-// The main window's logic without the window: device selection, status polls and
-// the connection and battery display, device changes, the device event queue with
-// its dispatcher and the reader threads, Bluetooth events, every program message,
-// the close behaviour, the skin switch and the exit routine. The window forwards its
-// messages, timers and clicks here (UI thread) and implements ShellView.
+// The main window's logic without the window. The window forwards its messages,
+// timers and clicks here (UI thread) and implements ShellView; the pages reach it
+// as their PageHost. Each duty is a part of its own:
+//   DeviceSelection  the selected entry, the device list, the pages clicks open
+//   StatusPolls      keyboard and mouse status polls, their timers, the busy flags
+//   ApplyRequests    the write requests of the pages and the settings window
+//   BluetoothEvents  the bridge's events
+//   CloseBehaviour   the close option, the reminder, the exit routine
+//   ShellAppearance  language and skin
+//   DeviceInput      reader threads, event queue and dispatcher
+// What is left here: creation and "windowinit", device changes, the tray, and
+// handleMessage, which routes each message to its part.
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
-#include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/message_hub.h"
+#include "app/page_host.h"
 #include "app/settings.h"
-#include "app/shell_device_events.h"
-#include "app/shell_event_dispatcher.h"
-#include "app/shell_input_reports.h"
+#include "app/shell_appearance.h"
+#include "app/shell_apply_requests.h"
+#include "app/shell_bluetooth_events.h"
+#include "app/shell_close.h"
+#include "app/shell_device_input.h"
+#include "app/shell_device_selection.h"
+#include "app/shell_status_polls.h"
 #include "app/shell_view.h"
+#include "messaging/message_hub.h"
 
 namespace qel {
 class DeviceSession;
-namespace device {
-class ReaderThreads;
 }
-}  // namespace qel
 
 namespace qel::shell {
-
-inline constexpr const char* kBluetoothFailureText = "蓝牙连接失败，重启软件";
-inline constexpr int kBluetoothFailuresShown = 6;
 
 struct ShellOptions {
   std::string commandLine;  // the program's arguments as one text
@@ -43,17 +45,17 @@ struct ShellOptions {
 
 enum class DeviceChange { Arrival, Removal };
 
-class MainWindowCore {
+class MainWindowCore final : public PageHost {
  public:
   MainWindowCore(AppSettings settings, MessageHub& hub, ShellView& view, ShellOptions options = {});
   // Stops the dispatcher and the reader threads. The hub must not hold a sender of
   // theirs waiting (shut it down or let the window's loop run first).
-  ~MainWindowCore();
+  ~MainWindowCore() override;
   MainWindowCore(const MainWindowCore&) = delete;
   MainWindowCore& operator=(const MainWindowCore&) = delete;
 
   // The window's id on the hub; set before windowInit().
-  void setWindow(WindowId window) { window_ = window; }
+  void setWindow(WindowId window);
   WindowId window() const { return window_; }
 
   // Creation, before "windowinit": language, light table, red point, log-on entry.
@@ -63,129 +65,83 @@ class MainWindowCore {
   // hidden start, reader threads, close settings. The session must outlive this.
   void windowInit(DeviceSession* session, int bridgeRegistration = 0);
 
-  // Program messages (through the hub) and the icon's 1025 / 1027 (directly).
+  // Program messages (through the hub) and the icon's msg::kTrayIcon / msg::kTrayMenu (directly).
   std::int64_t handleMessage(const WindowMessage& message);
-  void handleTimer(int timerId);
+  void handleTimer(int timerId) { polls_.handleTimer(timerId); }
 
   // An interface arrived or went (UI thread). True when the selection must be
   // settled: call settle() after the device has had a second to start.
   bool deviceChanged(DeviceChange change, const std::string& path);
   void settle(DeviceChange change);
 
-  void closeClicked();
-  void clickDevice(std::size_t index);
+  void closeClicked() { close_.closeClicked(); }
+  void clickDevice(std::size_t index) { selection_.click(index); }
+  // The navigation buttons of the keyboard and mouse pages.
+  void clickNavigation(Page page) { selection_.click(selection_.navigationEntry(page)); }
   void switchSkin();
-  void exitRoutine();
+  void exitRoutine() { close_.exitRoutine(); }
   // Stops the threads (also done by the destructor).
-  void stopThreads();
+  void stopThreads() { input_.stop(); }
 
   // The apply workers end here (any thread is fine: the flags are atomic; the timers
   // go through the hub).
-  void keyboardApplyFinished();
-  void mouseApplyFinished();
+  void keyboardApplyFinished() { polls_.keyboardApplyFinished(); }
+  void mouseApplyFinished() { polls_.mouseApplyFinished(); }
 
-  // Shared with the pages.
-  ButtonMap& buttonMap() { return buttons_; }
-  KnobFunctions& knobFunctions() { return knob_; }
-  DeviceEventQueue& eventQueue() { return queue_; }
+  // PageHost, and what else the pages share.
+  ButtonMap& buttonMap() override { return input_.buttons(); }
+  MouseOptionChanges takeMouseOptionChanges() override { return applies_.takeMouseOptionChanges(); }
+  KnobFunctions& knobFunctions() { return input_.knob(); }
+  DeviceEventQueue& eventQueue() { return input_.queue(); }
   const AppSettings& settings() const { return settings_; }
-  DeviceSession* session() const { return session_; }
+  DeviceSession* session() const { return selection_.session(); }
 
   // State, for the window and tests.
-  int selectedEntry() const { return selectedEntry_; }
-  bool deviceInUse() const { return deviceInUse_; }
-  int lastOnline() const { return lastOnline_; }
-  int bluetoothFailures() const { return bluetoothFailures_; }
-  bool keyboardBusy() const { return keyboardBusy_; }
-  bool mouseBusy() const { return mouseBusy_; }
-  int closeOption() const { return closeOption_; }
-  int remind() const { return remind_; }
-  int language() const { return language_; }
-  int pendingLanguage() const { return pendingLanguage_; }
+  int selectedEntry() const { return selection_.selectedEntry(); }
+  bool deviceInUse() const { return selection_.deviceInUse(); }
+  int lastOnline() const { return polls_.lastOnline(); }
+  int bluetoothFailures() const { return bluetooth_.failures(); }
+  bool keyboardBusy() const { return polls_.keyboardBusy(); }
+  bool mouseBusy() const { return polls_.mouseBusy(); }
+  int closeOption() const { return close_.closeOption(); }
+  int remind() const { return close_.remind(); }
+  int language() const { return appearance_.language(); }
+  int pendingLanguage() const { return appearance_.pendingLanguage(); }
   bool silent() const { return silent_; }
-  const std::string& resourceFolder() const { return resourceFolder_; }
-  const std::map<std::string, int>& lightTable() const { return lightTable_; }
-  std::vector<DeviceListItem> deviceList() const;
-  bool bluetoothMode() const;
-  int online() const;
-  bool timerRunning(int timerId) const { return timers_.count(timerId) != 0; }
+  const std::string& resourceFolder() const { return appearance_.resourceFolder(); }
+  const std::map<std::string, int>& lightTable() const { return appearance_.lightTable(); }
+  std::vector<DeviceListItem> deviceList() const { return selection_.deviceList(); }
+  bool bluetoothMode() const { return selection_.bluetoothMode(); }
+  int online() const { return selection_.online(); }
+  bool timerRunning(int timerId) const { return polls_.timerRunning(timerId); }
 
-  // The settings window's mouse options, kept until the mouse worker sends them.
-  struct MouseOptionChanges {
-    bool powerSaving = false, sleepTime = false, straightLineRipple = false, liftOff = false, powerDown = false;
-    std::int64_t powerSavingValue = 0, sleepTimeValue = 0, straightLineValue = 0, rippleValue = 0, liftOffValue = 0,
-                 powerDownValue = 0;
-  };
-  const MouseOptionChanges& mouseOptionChanges() const { return mouseOptions_; }
-  MouseOptionChanges takeMouseOptionChanges();
-  int keyboardSleepValue() const { return keyboardSleepValue_; }
-  std::pair<std::int64_t, std::int64_t> keyboardApplyRequest() const { return keyboardApply_; }
-  std::pair<std::int64_t, std::int64_t> mouseApplyRequest() const { return mouseApply_; }
+  const MouseOptionChanges& mouseOptionChanges() const { return applies_.mouseOptionChanges(); }
+  int keyboardSleepValue() const { return applies_.keyboardSleepValue(); }
+  std::pair<std::int64_t, std::int64_t> keyboardApplyRequest() const { return applies_.keyboardRequest(); }
+  std::pair<std::int64_t, std::int64_t> mouseApplyRequest() const { return applies_.mouseRequest(); }
 
  private:
-  void keyboardPoll(std::int64_t changed, std::int64_t lParam);
-  void mousePoll(std::int64_t changed, std::int64_t lParam);
-  void applyKeyboardReading(int status, int battery, int third, bool fromPoll, std::int64_t lParam);
-  void refreshConnection();
-  // "windowinit" step 4; true when the selected entry number changed.
-  bool selectDevice();
-  void bluetoothEvent(std::int32_t code, const std::string& text);
-  // 2039: the settings window chose the language with this code.
-  void changeLanguage(const std::string& code);
+  // Messages that only pass something on to a page.
+  bool forwardToPage(const WindowMessage& message);
   void trayIcon(std::int64_t mouseMessage);
   void trayMenu(const std::string& item);
-  void keyboardApply(std::int64_t wParam, std::int64_t lParam);
-  void mouseApply(std::int64_t wParam, std::int64_t lParam);
-  void mouseOption(const WindowMessage& message);
-  void closeSettings(std::int64_t wParam, std::int64_t lParam);
-  void closeAction();
-  void hideToNotificationArea();
   void keyboardStateReport(std::int64_t byte2, std::int64_t byte3);
-  void startStatusTimer(int timerId);
-  void stopStatusTimer(int timerId);
-  void startReaders();
-  void showDeviceList();
-  int deviceTypeOf(std::int32_t index) const;
 
   AppSettings settings_;
   MessageHub& hub_;
   ShellView& view_;
   ShellOptions options_;
   WindowId window_ = kNoWindow;
-  DeviceSession* session_ = nullptr;
-
-  int selectedEntry_ = 1;
-  bool deviceInUse_ = false;
-  int lastOnline_ = 0;
-  int bluetoothFailures_ = 0;
-  int bridgeRegistration_ = 0;
-  std::atomic<bool> keyboardBusy_{false};
-  std::atomic<bool> mouseBusy_{false};
-  int language_ = 0;
-  int pendingLanguage_ = 0;
-  std::string preResPath1_, preResPath2_;
-  std::string resourceFolder_;
-  int closeOption_ = 0;
-  int remind_ = 0;
   bool silent_ = false;
-  std::map<std::string, int> lightTable_;
-  std::set<int> timers_;  // status timers that run
-  std::pair<std::int64_t, std::int64_t> keyboardApply_{0, 0};
-  std::pair<std::int64_t, std::int64_t> mouseApply_{0, 0};
-  int keyboardSleepValue_ = 0;
-  MouseOptionChanges mouseOptions_;
-  // Link state when there is no session (no devices at all).
-  std::unique_ptr<device::LinkState> idleState_;
+  int bridgeRegistration_ = 0;
 
-  ButtonMap buttons_;
-  KnobFunctions knob_;
-  DeviceEventQueue queue_;
-  std::vector<EntryTraits> traits_;  // fixed once the catalogue is loaded
-  std::unique_ptr<EventDispatcher> dispatcher_;
-  std::unique_ptr<InputReportProcessor> processor_;
-  std::unique_ptr<device::ReaderThreads> readers_;
-
-  device::LinkState& linkState() const;
+  DeviceSelection selection_;
+  StatusPolls polls_;
+  ApplyRequests applies_;
+  BluetoothEvents bluetooth_;
+  CloseBehaviour close_;
+  ShellAppearance appearance_;
+  DeviceInput input_;
 };
 
 }  // namespace qel::shell

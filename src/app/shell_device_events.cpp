@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 
 namespace qel::shell {

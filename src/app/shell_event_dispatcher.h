@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/message_hub.h"
 #include "app/shell_device_events.h"
+#include "messaging/message_hub.h"
 
 namespace qel::shell {
 

@@ -1,7 +1,7 @@
 #include "app/shell_input_reports.h"
 
-#include "app/shell_messages.h"
 #include "device/report_format.h"
+#include "messaging/messages.h"
 
 namespace qel::shell {
 

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "app/message_hub.h"
 #include "app/shell_device_events.h"
 #include "device/link_state.h"
+#include "messaging/message_hub.h"
 
 namespace qel::shell {
 

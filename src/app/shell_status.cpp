@@ -32,4 +32,11 @@ ConnectionDisplay connectionDisplay(int selectedEntry, bool bluetooth, int onlin
   return {image::kUsb, online != 0};
 }
 
+std::string listConnectionImage(bool cable) { return cable ? image::kUsb : image::kReceiver; }
+
+std::string mouseConnectionImage(bool cable, int online) {
+  if (cable) return image::kUsb;
+  return online == 1 ? image::kReceiver : image::kReceiverLost;
+}
+
 }  // namespace qel::shell

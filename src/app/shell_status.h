@@ -2,6 +2,7 @@
 // Decoding of the status polls and the connection display: what the main window
 // shows for a status and battery byte, and which connection image it uses.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -36,8 +37,17 @@ inline constexpr const char* kReceiverLost = "res/Home/2.4GNoConnect.png";
 struct ConnectionDisplay {
   std::string image;                  // for "connect_state"
   std::optional<bool> inChargeShown;  // set: show or hide "in_charge"; unset: leave it
+  // Filled by the window's logic: whether the link is up (Bluetooth counts as up),
+  // and the home page card that shows the image too (none while no device is in use).
+  bool linked = false;
+  std::optional<std::size_t> homeEntry;
 };
 
 ConnectionDisplay connectionDisplay(int selectedEntry, bool bluetooth, int online);
+
+// A present device's card before any poll: its cable, else the receiver.
+std::string listConnectionImage(bool cable);
+// The mouse's card after its status poll: the receiver image says whether it answered.
+std::string mouseConnectionImage(bool cable, int online);
 
 }  // namespace qel::shell

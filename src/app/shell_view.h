@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/message_hub.h"
+#include "app/page_notification.h"
 #include "app/shell_status.h"
 #include "device/report_format.h"
+#include "messaging/message_hub.h"
 
 namespace qel::shell {
 
@@ -26,6 +27,14 @@ struct DeviceListItem {
   std::string normalImage, hotImage, pushedImage;  // relative to "res/"
   bool present = false;
   bool selected = false;
+  std::string connectionImage;  // for a present device's card; empty when absent
+};
+
+// A mouse status poll's answer and the card that shows it.
+struct MouseStatusDisplay {
+  std::size_t entry = 0;  // the polled mouse's catalogue entry
+  std::string connectionImage;
+  StatusReading reading;
 };
 
 // What "ClickDevice" opens.
@@ -44,14 +53,14 @@ class ShellView {
   virtual void showConnection(const ConnectionDisplay&) {}
   virtual void showKeyboardBattery(int /*percent*/, bool /*low*/) {}
   virtual void showInCharge(bool) {}
-  virtual void showMouseStatus(const StatusReading&) {}
+  virtual void showMouseStatus(const MouseStatusDisplay&) {}
   virtual void showDevices(const std::vector<DeviceListItem>&) {}
   virtual void hideRedPoint() {}
   virtual void applyLanguage(int /*index*/) {}
 
   // Pages.
   virtual void openDevicePage(const DevicePageRequest&) {}
-  virtual void notifyPage(Page, const std::string& /*type*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
+  virtual void notifyPage(Page, PageNotification, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
                           const std::string& /*senderName*/ = {}) {}
   virtual void deviceEvent(int /*messageId*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/) {}
   virtual void keyboardStatusByte(int) {}
@@ -59,6 +68,7 @@ class ShellView {
   virtual void keyboardLightingChanged() {}
   virtual void keyboardDeviceProfile(int) {}
   virtual void mouseButtonShown(int /*button*/, bool /*pressed*/) {}
+  // A Bluetooth reply; kind is its response kind (BluetoothResponseKind).
   virtual void deviceResponse(int /*kind*/, const device::Report&) {}
   virtual void saveKeyboardProfile() {}
   virtual void showDpiPopup(std::int64_t) {}
@@ -75,7 +85,7 @@ class ShellView {
   virtual void releaseClosePopup() {}
   virtual void destroySettingWindow() {}
   virtual void showOverlay(bool) {}
-  // 2059 from an apply worker (a run's result travels as its payload).
+  // msg::kApplyProgress from an apply worker (a run's result travels as its payload).
   virtual void applyProgress(const WindowMessage&) {}
   virtual void showTrayMenu() {}
   virtual void startUpdate(bool /*now*/) {}
@@ -86,7 +96,7 @@ class ShellView {
   virtual void hideWindow() {}
   // Hidden to the notification area (minimised where the desktop has none).
   virtual void hideToNotificationArea() {}
-  virtual void reloadSkin(const std::string& /*skinFolder*/, int /*deviceKind*/) {}
+  virtual void reloadSkin(const std::string& /*skinFolder*/, int /*deviceType*/) {}
   // The exit routine's end: icon removed, fonts unloaded, quit posted.
   virtual void removeTrayIcon() {}
   virtual void unloadFonts() {}

@@ -11,8 +11,6 @@
 
 namespace qel::device {
 
-inline constexpr int kBluetoothEventMessage = 2065;
-
 namespace bluetooth_event {
 inline constexpr std::int32_t kConnected = 1;
 inline constexpr std::int32_t kDisconnected = 2;

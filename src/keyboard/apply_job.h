@@ -16,7 +16,9 @@
 
 namespace qel::keyboard {
 
-// The command class of a plain write (the wParam of main-window message 2068).
+// The command class of a write (the wParam of msg::kKeyboardApply): the sleep
+// time (the settings window's msg::kKeyboardSleepTime) or a plain edit.
+inline constexpr int kClassSleepTime = 2;
 inline constexpr int kClassKey = 4;
 inline constexpr int kClassScroll = 5;
 inline constexpr int kClassLighting = 9;

@@ -2,7 +2,7 @@
 // The keyboard apply worker: one run at a time on a thread of its own. It owns the
 // thread, talks to the main window only through the reporter (message 2059 and the
 // status timer), and ends in an explicit result that the page takes on its own
-// thread once 2059 with kProgressFinished has arrived.
+// thread once 2059 with msg::progress::kFinished has arrived.
 
 #include <atomic>
 #include <mutex>

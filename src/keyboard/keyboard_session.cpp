@@ -113,7 +113,7 @@ bool KeyboardSession::importMatrix(const std::filesystem::path& chosenFile) {
   // In memory only: the next check finds the stamps different and writes everything.
   model_.description.stamps[validProfile(model_.currentProfile)] = 0;
   if (applyBusy()) pending_.forceFullWrite = true;
-  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, timer::kKeyboardStatus);
   requestFullCheck(false);
   startApply();
   return true;
@@ -192,7 +192,7 @@ bool KeyboardSession::switchOnboardProfile(int profile) {
   saveCurrentSlot();
   model_.currentProfile = profile;
   writeCurProfile(options_.deviceFolder, profile);
-  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, timer::kKeyboardStatus);
   requestFullCheck(false);
   return true;
 }
@@ -299,7 +299,7 @@ void KeyboardSession::drawAllStamps() {
 
 void KeyboardSession::notifyConfigChanged(bool send) {
   if (!options_.hub) return;
-  WindowMessage message{kConfigChangedMessage, kConfigChangedRefresh, 0, {}};
+  WindowMessage message{msg::kMacroUpdate, msg::macro_update::kFromKeyboard, 0, {}};
   if (send) {
     options_.hub->send(options_.mainWindow, std::move(message));
   } else {
@@ -309,7 +309,7 @@ void KeyboardSession::notifyConfigChanged(bool send) {
 
 void KeyboardSession::postApply(int commandClass) {
   if (options_.hub) {
-    options_.hub->post(options_.mainWindow, {kApplyKeyboardMessage, commandClass, model_.currentProfile, {}});
+    options_.hub->post(options_.mainWindow, {msg::kKeyboardApply, commandClass, model_.currentProfile, {}});
   }
 }
 
@@ -405,7 +405,7 @@ bool KeyboardSession::startApply() {
   // A run that ended before its end message arrived is taken in first.
   if (auto finished = worker_->takeResult()) absorbResult(*finished);
   if (!hasPendingApply()) return false;
-  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, kKeyboardStatusTimer);
+  if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, timer::kKeyboardStatus);
   return worker_->start(makeJob());
 }
 

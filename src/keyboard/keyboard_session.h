@@ -6,7 +6,7 @@
 // Messages to the main window: 2068 (wParam = command class, lParam = the current
 // profile) after an edit, 2047 (wParam 2) after the configuration changed. The main
 // window answers 2068 with startApply(), 2069 with requestSleepTime(), and 2059 with
-// wParam kProgressFinished with completeApply().
+// wParam msg::progress::kFinished with completeApply() (ids in messaging/messages.h).
 
 #include <filesystem>
 #include <memory>
@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_hub.h"
 #include "device/device_link.h"
 #include "keyboard/added_profiles.h"
 #include "keyboard/apply_job.h"
@@ -25,16 +24,13 @@
 #include "keyboard/keyboard_macro_keys.h"
 #include "keyboard/keyboard_model.h"
 #include "knowledge/device_stamps.h"
+#include "messaging/message_hub.h"
 
 namespace qel::macro {
 class MacroStore;
 }
 
 namespace qel::keyboard {
-
-inline constexpr int kApplyKeyboardMessage = 2068;
-inline constexpr int kConfigChangedMessage = 2047;
-inline constexpr int kConfigChangedRefresh = 2;
 
 struct KeyboardSessionOptions {
   std::filesystem::path deviceFolder;  // "./res/KeyboardDock/<model>"
@@ -134,7 +130,7 @@ class KeyboardSession {
   // 2068: starts a run with what the edits asked for. False while a run is going on
   // (the requests wait for its end) or when there is no device link or nothing to do.
   bool startApply();
-  // 2059 / kProgressFinished: takes the run's result, does its file work (stamps,
+  // 2059 / msg::progress::kFinished: takes the run's result, does its file work (stamps,
   // the slot's profile file, "CurProfile"), and starts the next run when requests
   // came in meanwhile. nullopt when no run has ended.
   std::optional<ApplyResult> completeApply();

@@ -1,6 +1,6 @@
 #include "mouse/colour_picker.h"
 
-#include "mouse/mouse_messages.h"
+#include "messaging/messages.h"
 
 namespace qel::mouse {
 namespace {
@@ -71,7 +71,7 @@ void ColourPicker::rgbTyped(std::string_view red, std::string_view green, std::s
 
 WindowMessage ColourPicker::accept() {
   writeUserColours(file_, user_);
-  return WindowMessage{kMsgColourChosen, mode_, static_cast<std::int64_t>(current_), {}};
+  return WindowMessage{msg::kPopColorOk, mode_, static_cast<std::int64_t>(current_), {}};
 }
 
 }  // namespace qel::mouse

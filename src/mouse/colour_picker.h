@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 #include "mouse/colour_entry.h"
 #include "mouse/colour_file.h"
 

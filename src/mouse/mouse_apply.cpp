@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "messaging/messages.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_config_file.h"
 #include "mouse/mouse_dpi_memory.h"
-#include "mouse/mouse_messages.h"
 #include "mouse/mouse_page_settings.h"
 #include "platform/debug_log.h"
 
@@ -62,7 +62,7 @@ MouseApplyResult ApplyRun::run() {
   const MouseApplyRequest& request = job_.request;
   const MouseApplyFlags& flags = request.flags;
   if (request.profile >= 0 && request.profile < kProfileCount) model_.main.currentProfile = request.profile;
-  if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOn, request.full ? 1 : 0);
+  if (!flags.suppressProgress) post(msg::kApplyProgress, msg::progress::kShow, request.full ? 1 : 0);
 
   image_.writeCount = job_.connectionByte == 1 ? 1 : std::max(model_.description.writeTimes, 1);
 
@@ -78,7 +78,7 @@ MouseApplyResult ApplyRun::run() {
     if (!writeAppliedPageSettings(job_.settingsFile, model_.pageSettings)) {
       debugLog("mouse apply: settings not written to " + job_.settingsFile.string());
     }
-    post(kMsgMacroPageUpdate, 1);
+    post(msg::kMacroUpdate, msg::macro_update::kFromMouse);
   }
 
   if (result_.wroteAnything) renewStamps();
@@ -89,8 +89,8 @@ MouseApplyResult ApplyRun::run() {
   result_.commandsSent = writer_.sendCount();
   result_.commandsFailed = writer_.failureCount();
   result_.macroTooLong = writer_.tooLongCount() > 0;
-  if (!flags.suppressProgress) post(kMsgApplyProgress, kProgressOff, request.full ? 1 : 0);
-  if (job_.hub) job_.hub->startTimer(job_.mainWindow, kMouseStatusTimer, kStatusTimerInterval);
+  if (!flags.suppressProgress) post(msg::kApplyProgress, msg::progress::kHide, request.full ? 1 : 0);
+  if (job_.hub) job_.hub->startTimer(job_.mainWindow, timer::kMouseStatus, timer::kStatusInterval);
   result_.image = image_;
   return result_;
 }

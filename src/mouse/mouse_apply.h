@@ -10,9 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/message_hub.h"
 #include "device/device_link.h"
 #include "knowledge/device_stamps.h"
+#include "messaging/message_hub.h"
 #include "mouse/mouse_device_image.h"
 #include "mouse/mouse_macros.h"
 #include "mouse/mouse_model.h"

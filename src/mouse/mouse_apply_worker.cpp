@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "mouse/mouse_messages.h"
+#include "messaging/messages.h"
 
 namespace qel::mouse {
 
@@ -29,7 +29,7 @@ bool MouseApplyWorker::start(MouseApplyJob job) {
       result_ = *result;
     }
     running_.store(false, std::memory_order_release);
-    if (hub) hub->post(window, WindowMessage{kMsgApplyProgress, kApplyFinished, 0, result});
+    if (hub) hub->post(window, WindowMessage{msg::kApplyProgress, msg::progress::kFinished, 0, result});
   });
   return true;
 }

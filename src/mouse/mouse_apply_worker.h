@@ -1,7 +1,7 @@
 #pragma once
 // The mouse's apply worker: one run at a time on a thread of its own. While a run
 // goes on, running() is true (the mouse's busy flag) and further requests are
-// refused. When a run ends the worker posts kMsgApplyProgress / kApplyFinished to
+// refused. When a run ends the worker posts msg::kApplyProgress / msg::progress::kFinished to
 // the job's main window with the result as payload, and keeps the result for wait().
 
 #include <atomic>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "messaging/messages.h"
 #include "mouse/mouse_commands.h"
-#include "mouse/mouse_messages.h"
 
 namespace qel::mouse {
 namespace {
@@ -30,11 +30,11 @@ LightColour* lightColour(MouseModel& model, int profile, int index) {
 }  // namespace
 
 WindowMessage applyMessage(int kind, int profile, bool full) {
-  return WindowMessage{kMsgApplyMouse, (kind & 0x7F) | (full ? kApplyFullFlag : 0), profile, {}};
+  return WindowMessage{msg::kMouseApply, (kind & 0x7F) | (full ? msg::kMouseApplyFull : 0), profile, {}};
 }
 
 ApplyMessageFields applyMessageFields(const WindowMessage& message) {
-  return {static_cast<int>(message.wParam & 0x7F), (message.wParam & kApplyFullFlag) != 0,
+  return {static_cast<int>(message.wParam & 0x7F), (message.wParam & msg::kMouseApplyFull) != 0,
           static_cast<int>(message.lParam)};
 }
 
@@ -160,23 +160,23 @@ DpiSliderTexts dpiSliderTexts(const MouseModel& model, int profile) {
 int settingsChange(const WindowMessage& message, MousePageSettings& settings, MouseApplyFlags& flags) {
   const int value = static_cast<int>(message.wParam);
   switch (message.id) {
-    case kMsgSavePowerChanged:
+    case msg::kPowerSaving:
       settings.savePowerSelect = value;
       return device::op::kLighting;
-    case kMsgSleepTimeChanged:
+    case msg::kMouseSleepTime:
       settings.sleepTime = value;
       flags.sleepTimeChanged = true;
       return device::op::kPower;
-    case kMsgPowerDownChanged:
+    case msg::kPowerDownTime:
       settings.pdTime = value;
       flags.powerDownTimeChanged = true;
       return device::op::kPower;
-    case kMsgLineRippleChanged:
+    case msg::kStraightLineRipple:
       settings.straightLineCorrectEn = value;
       settings.rippleCtrlEn = static_cast<int>(message.lParam);
       flags.lineRippleChanged = true;
       return device::op::kPower;
-    case kMsgLiftOffChanged:
+    case msg::kLiftOff:
       settings.lodHeight = value;
       flags.liftOffChanged = true;
       return device::op::kPower;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 #include "mouse/mouse_apply.h"
 #include "mouse/mouse_model.h"
 

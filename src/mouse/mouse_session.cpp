@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "mouse/mouse_messages.h"
+#include "messaging/messages.h"
 #include "mouse/mouse_page_edits.h"
 #include "platform/debug_log.h"
 
@@ -21,7 +21,7 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
     return false;
   }
   if (options_.hub && !link_.linkState().bluetoothMode.load()) {
-    options_.hub->stopTimer(options_.mainWindow, kMouseStatusTimer);
+    options_.hub->stopTimer(options_.mainWindow, timer::kMouseStatus);
   }
   MouseApplyJob job;
   job.request = {kind, profile, full, currentKey_, flags_};
@@ -48,7 +48,7 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
 }
 
 bool MouseSession::handleApplyMessage(const WindowMessage& message) {
-  if (message.id != kMsgApplyMouse) return false;
+  if (message.id != msg::kMouseApply) return false;
   const auto fields = applyMessageFields(message);
   return requestApply(fields.kind, fields.profile, fields.full);
 }
@@ -65,7 +65,7 @@ void MouseSession::takeResult(const MouseApplyResult& result) {
 }
 
 std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& message) {
-  if (message.id != kMsgApplyProgress || message.wParam != kApplyFinished) return std::nullopt;
+  if (message.id != msg::kApplyProgress || message.wParam != msg::progress::kFinished) return std::nullopt;
   const auto* result = std::any_cast<std::shared_ptr<const MouseApplyResult>>(&message.payload);
   if (!result || !*result) return std::nullopt;
   // The worker keeps its own copy for waitForApply (tools); the page goes by the

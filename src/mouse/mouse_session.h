@@ -4,7 +4,7 @@
 // this; everything here runs on the page's thread except the worker's run.
 //
 // Messages: the main window passes 2051 to handleApplyMessage and 2060-2066 to
-// handleSettingsMessage; when the worker's kApplyFinished (2059) arrives, the page
+// handleSettingsMessage; when the worker's msg::progress::kFinished (2059) arrives, the page
 // calls takeFinished and refreshes its controls from the model (profile, lighting
 // mode control, DPI level, report rate, button names).
 
@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "app/message_hub.h"
 #include "device/device_link.h"
 #include "knowledge/device_stamps.h"
+#include "messaging/message_hub.h"
 #include "mouse/mouse_apply.h"
 #include "mouse/mouse_apply_worker.h"
 #include "mouse/mouse_exchange.h"
@@ -67,7 +67,7 @@ class MouseSession {
   // when the message is not one of them or the request was dropped.
   bool handleSettingsMessage(const WindowMessage& message);
 
-  // The worker's kApplyFinished message: takes the result into the model and the
+  // The worker's msg::progress::kFinished message: takes the result into the model and the
   // image; nullopt for any other message.
   std::optional<MouseApplyResult> takeFinished(const WindowMessage& message);
   // Waits for the running write (tools), takes its result in the same way.

@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "app/user_data.h"
 #include "device/bridge_plugin.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "platform/single_instance.h"
 #include "ui/shell/main_window.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   auto bridge = qel::device::BridgePlugin::load(
       binaryFolder,
       [&hub, &windowId](std::int32_t code, std::string text) {
-        hub.post(windowId, {2065, 0, code, std::make_shared<const std::string>(std::move(text))});
+        hub.post(windowId, {qel::msg::kBluetoothEvent, 0, code, std::make_shared<const std::string>(std::move(text))});
       },
       {session.busFolder()});
   session.link().setBridge(bridge);

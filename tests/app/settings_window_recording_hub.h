@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 
 namespace qel::test {
 

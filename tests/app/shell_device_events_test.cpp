@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_input_reports.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 
 namespace qel::shell {

@@ -9,7 +9,7 @@
 
 #include "app/device_session.h"
 #include "app/shell_core.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "shell_test_support.h"
 #include "sim/memory_backend.h"
 #include "support/temp_dir.h"

@@ -99,28 +99,28 @@ TEST_F(ShellMessages, TrayIconAndMenu) {
 }
 
 TEST_F(ShellMessages, KeyboardTimerStopsOnRequestAndOnLightingReport) {
-  ASSERT_TRUE(hub_.timerActive(kKeyboardTimer));
+  ASSERT_TRUE(hub_.timerActive(timer::kKeyboardStatus));
   EXPECT_EQ(deliver({2054, 0, 0}), (Lines{"notify 1 StopPoll 0 0"}));
-  EXPECT_FALSE(hub_.timerActive(kKeyboardTimer));
+  EXPECT_FALSE(hub_.timerActive(timer::kKeyboardStatus));
   core_->keyboardApplyFinished();
-  EXPECT_TRUE(hub_.timerActive(kKeyboardTimer));
+  EXPECT_TRUE(hub_.timerActive(timer::kKeyboardStatus));
   EXPECT_EQ(deliver({2043, 1, 0}), (Lines{"lightingChanged"}));
-  EXPECT_FALSE(hub_.timerActive(kKeyboardTimer));
+  EXPECT_FALSE(hub_.timerActive(timer::kKeyboardStatus));
 }
 
 TEST_F(ShellMessages, ApplyRequestsRunOneAtATimePerDevice) {
   view_.applyStarts = true;
   EXPECT_EQ(deliver({2068, 4, 1}), (Lines{"kbApply 4 1"}));
   EXPECT_TRUE(core_->keyboardBusy());
-  EXPECT_FALSE(hub_.timerActive(kKeyboardTimer));
+  EXPECT_FALSE(hub_.timerActive(timer::kKeyboardStatus));
   EXPECT_EQ(deliver({2068, 9, 1}), Lines{});                    // busy: dropped
   EXPECT_EQ(deliver({2067, 0, 0}), Lines{});                    // the poll too
   EXPECT_EQ(deliver({2051, 3, 0}), (Lines{"mouseApply 3 0"}));  // the mouse is not busy
-  EXPECT_FALSE(hub_.timerActive(kMouseTimer));
+  EXPECT_FALSE(hub_.timerActive(timer::kMouseStatus));
   core_->keyboardApplyFinished();
   core_->mouseApplyFinished();
-  EXPECT_TRUE(hub_.timerActive(kKeyboardTimer));
-  EXPECT_TRUE(hub_.timerActive(kMouseTimer));
+  EXPECT_TRUE(hub_.timerActive(timer::kKeyboardStatus));
+  EXPECT_TRUE(hub_.timerActive(timer::kMouseStatus));
   EXPECT_EQ(core_->keyboardApplyRequest(), (std::pair<std::int64_t, std::int64_t>{4, 1}));
 
   view_.applyStarts = false;  // no worker could start: nothing stays busy

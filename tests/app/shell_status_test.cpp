@@ -69,5 +69,26 @@ TEST(ShellStatus, ConnectionImages) {
   }
 }
 
+// The home page's cards: a present device shows its cable or the receiver until a
+// poll says more; a mouse behind a receiver that does not answer shows it lost.
+TEST(ShellStatus, CardImages) {
+  EXPECT_EQ(listConnectionImage(true), "res/Home/UsbConnect.png");
+  EXPECT_EQ(listConnectionImage(false), "res/Home/2.4GConnect.png");
+  struct Case {
+    bool cable;
+    int online;
+    std::string image;
+  };
+  const Case cases[] = {
+      {true, 0, "res/Home/UsbConnect.png"},     {true, 1, "res/Home/UsbConnect.png"},
+      {false, 1, "res/Home/2.4GConnect.png"},   {false, 0, "res/Home/2.4GNoConnect.png"},
+      {false, 2, "res/Home/2.4GNoConnect.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cable) + " " + std::to_string(c.online));
+    EXPECT_EQ(mouseConnectionImage(c.cable, c.online), c.image);
+  }
+}
+
 }  // namespace
 }  // namespace qel::shell

@@ -9,15 +9,16 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/message_hub.h"
 #include "app/shell_core.h"
 #include "app/shell_view.h"
+#include "messaging/message_hub.h"
 
 namespace qel::shell::test {
 
@@ -195,6 +196,9 @@ class RecordingView final : public ShellView {
  public:
   std::vector<std::string> calls;
   bool applyStarts = false;  // what startKeyboardApply / startMouseApply answer
+  // The last displays in full (the lines keep only what most tests compare).
+  std::optional<MouseStatusDisplay> lastMouseStatus;
+  std::optional<ConnectionDisplay> lastConnection;
 
   void clear() { calls.clear(); }
   bool has(const std::string& line) const {
@@ -211,10 +215,14 @@ class RecordingView final : public ShellView {
 
   void showConnection(const ConnectionDisplay& d) override {
     add("connection", d.image, d.inChargeShown ? (*d.inChargeShown ? "charge" : "nocharge") : "-");
+    lastConnection = d;
   }
   void showKeyboardBattery(int percent, bool low) override { add("battery", percent, low ? "low" : "ok"); }
   void showInCharge(bool shown) override { add("in_charge", shown); }
-  void showMouseStatus(const StatusReading& r) override { add("mouse", r.online, r.percent, r.charging); }
+  void showMouseStatus(const MouseStatusDisplay& d) override {
+    add("mouse", d.reading.online, d.reading.percent, d.reading.charging);
+    lastMouseStatus = d;
+  }
   void showDevices(const std::vector<DeviceListItem>& items) override {
     std::string present;
     for (const auto& item : items) present += item.present ? '1' : '0';
@@ -223,9 +231,9 @@ class RecordingView final : public ShellView {
   void hideRedPoint() override { add("hideRedPoint"); }
   void applyLanguage(int index) override { add("language", index); }
   void openDevicePage(const DevicePageRequest& r) override { add("page", r.index, r.devType, r.dockFolder); }
-  void notifyPage(Page page, const std::string& type, std::int64_t w, std::int64_t l,
+  void notifyPage(Page page, PageNotification what, std::int64_t w, std::int64_t l,
                   const std::string& sender) override {
-    add("notify", static_cast<int>(page), type, w, l, sender);
+    add("notify", static_cast<int>(page), pageNotificationName(what), w, l, sender);
   }
   void deviceEvent(int id, std::int64_t w, std::int64_t l) override { add("event", id, w, l); }
   void keyboardStatusByte(int value) override { add("kbStatusByte", value); }

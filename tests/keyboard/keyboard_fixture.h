@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/message_hub.h"
 #include "device/device_link.h"
 #include "device/find_dev.h"
 #include "knowledge/device_entry.h"
+#include "messaging/message_hub.h"
 #include "sim/memory_backend.h"
 #include "support/temp_dir.h"
 

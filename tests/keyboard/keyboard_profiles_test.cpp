@@ -210,8 +210,8 @@ TEST(KeyboardProfiles, ApplyingAnAddedProfileToTheSlot) {
   const auto& list = rig.session->addedProfiles().list();
   EXPECT_FALSE(list[0].applied);
   EXPECT_TRUE(list[1].applied);
-  EXPECT_EQ(rig.hub.messages(kConfigChangedMessage, kConfigChangedRefresh).size(), 1u);
-  EXPECT_FALSE(rig.hub.messages(kApplyKeyboardMessage).empty());
+  EXPECT_EQ(rig.hub.messages(msg::kMacroUpdate, msg::macro_update::kFromKeyboard).size(), 1u);
+  EXPECT_FALSE(rig.hub.messages(msg::kKeyboardApply).empty());
   EXPECT_TRUE(rig.session->hasPendingApply());
 }
 
@@ -267,7 +267,7 @@ TEST(KeyboardProfiles, ExportAndImportBothForms) {
   EXPECT_EQ(rig.session->model().working[1].keys, forProfile(profile0, 1).keys);
   EXPECT_EQ(rig.session->model().working[0], profile0);
   EXPECT_EQ(readJson(rig.folder.config("Profile1.json"))["KBconfig"]["KBKeyMacro"]["btn_KBKey_W"]["grpGuid"], "{G2}");
-  EXPECT_EQ(rig.hub.messages(kConfigChangedMessage).size(), 1u);
+  EXPECT_EQ(rig.hub.messages(msg::kMacroUpdate).size(), 1u);
 
   // An all-profiles import changes both.
   ASSERT_TRUE(rig.session->switchOnboardProfile(0));
@@ -325,7 +325,7 @@ TEST(KeyboardProfiles, ResetCurrentTakesTheFactorySettings) {
   EXPECT_EQ(ini::readString(rig.folder.settings(), "Set", "SleepTime"), "10");
   EXPECT_EQ(rig.session->sleepMinutes(), 10);
   EXPECT_EQ(rig.session->powerDownMinutes(), 30);
-  EXPECT_EQ(rig.hub.messages(kConfigChangedMessage).size(), 1u);
+  EXPECT_EQ(rig.hub.messages(msg::kMacroUpdate).size(), 1u);
   EXPECT_TRUE(rig.session->hasPendingApply());
 }
 

@@ -70,9 +70,9 @@ struct Rig {
 
   // Starts a run as the main window does on 2068 and takes its result on 2059 / finished.
   std::optional<ApplyResult> runOnce() {
-    const auto finished = hub.messages(kApplyProgressMessage, kProgressFinished).size();
+    const auto finished = hub.messages(msg::kApplyProgress, msg::progress::kFinished).size();
     if (!session->startApply()) return std::nullopt;
-    if (!hub.waitFor(kApplyProgressMessage, kProgressFinished, finished + 1)) return std::nullopt;
+    if (!hub.waitFor(msg::kApplyProgress, msg::progress::kFinished, finished + 1)) return std::nullopt;
     return session->completeApply();
   }
 
@@ -90,12 +90,12 @@ TEST(KeyboardWorker, TellsTheMainWindowAndRestartsTheStatusTimer) {
   EXPECT_EQ(result->outcome, ApplyOutcome::FullWrite);
   EXPECT_FALSE(rig.session->applyBusy());
 
-  const auto messages = rig.hub.messages(kApplyProgressMessage);
+  const auto messages = rig.hub.messages(msg::kApplyProgress);
   ASSERT_GE(messages.size(), 4u);
-  EXPECT_EQ(messages.front().wParam, kProgressShow);
-  EXPECT_EQ(messages[messages.size() - 2].wParam, kProgressHide);
-  EXPECT_EQ(messages.back().wParam, kProgressFinished);
-  const auto progress = rig.hub.messages(kApplyProgressMessage, kProgressValue);
+  EXPECT_EQ(messages.front().wParam, msg::progress::kShow);
+  EXPECT_EQ(messages[messages.size() - 2].wParam, msg::progress::kHide);
+  EXPECT_EQ(messages.back().wParam, msg::progress::kFinished);
+  const auto progress = rig.hub.messages(msg::kApplyProgress, msg::progress::kValue);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().lParam, 100);
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1].lParam, progress[i].lParam);
@@ -104,9 +104,9 @@ TEST(KeyboardWorker, TellsTheMainWindowAndRestartsTheStatusTimer) {
   const auto timers = rig.hub.timers();
   ASSERT_EQ(timers.size(), 2u);
   EXPECT_FALSE(timers[0].start);
-  EXPECT_EQ(timers[0].id, kKeyboardStatusTimer);
+  EXPECT_EQ(timers[0].id, timer::kKeyboardStatus);
   EXPECT_TRUE(timers[1].start);
-  EXPECT_EQ(timers[1].id, kKeyboardStatusTimer);
+  EXPECT_EQ(timers[1].id, timer::kKeyboardStatus);
 }
 
 TEST(KeyboardWorker, UnpluggedDuringAFullSendTheRunEnds) {
@@ -118,7 +118,7 @@ TEST(KeyboardWorker, UnpluggedDuringAFullSendTheRunEnds) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome, ApplyOutcome::DeviceLost);
   EXPECT_FALSE(rig.session->applyBusy());
-  EXPECT_EQ(rig.hub.messages(kApplyProgressMessage, kProgressHide).size(), 1u);
+  EXPECT_EQ(rig.hub.messages(msg::kApplyProgress, msg::progress::kHide).size(), 1u);
   ASSERT_FALSE(rig.hub.timers().empty());
   EXPECT_TRUE(rig.hub.timers().back().start);
   // The run stopped at the first send that found no keyboard.
@@ -143,10 +143,10 @@ TEST(KeyboardWorker, EditsMadeDuringARunAreWrittenAfterIt) {
   EXPECT_TRUE(rig.session->hasPendingApply());
   gate.open();
 
-  ASSERT_TRUE(rig.hub.waitFor(kApplyProgressMessage, kProgressFinished, 1));
+  ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished, 1));
   const auto first = rig.session->completeApply();  // takes the result and starts the waiting edit
   ASSERT_TRUE(first);
-  ASSERT_TRUE(rig.hub.waitFor(kApplyProgressMessage, kProgressFinished, 2));
+  ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished, 2));
   const auto second = rig.session->completeApply();
   ASSERT_TRUE(second);
   EXPECT_FALSE(rig.session->hasPendingApply());
@@ -162,7 +162,7 @@ TEST(KeyboardWorker, ClosingDuringARunStopsItBetweenTwoCommands) {
   ASSERT_TRUE(gate.waitHeld());  // the first read request is out
   rig.session->stopApply();
   gate.open();
-  ASSERT_TRUE(rig.hub.waitFor(kApplyProgressMessage, kProgressFinished));
+  ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished));
   const auto result = rig.session->completeApply();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome, ApplyOutcome::Stopped);

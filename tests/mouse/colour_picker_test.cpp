@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mouse/mouse_messages.h"
+#include "messaging/messages.h"
 #include "platform/ini_profile.h"
 #include "support/temp_dir.h"
 
@@ -111,7 +111,7 @@ TEST(ColourPicker, UserSlotTakesPaletteAndTypedColours) {
   EXPECT_EQ(picker.edits().green, "128");
 
   const WindowMessage message = picker.accept();
-  EXPECT_EQ(message.id, kMsgColourChosen);
+  EXPECT_EQ(message.id, msg::kPopColorOk);
   EXPECT_EQ(message.wParam, 1);
   EXPECT_EQ(message.lParam, 0xFFFF8000);
   EXPECT_EQ(ini::readString(rig.file, "SelfDefine", "3"), "4294934528");

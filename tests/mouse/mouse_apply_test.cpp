@@ -4,10 +4,10 @@
 
 #include "knowledge/device_feature_keys.h"
 #include "macro/macro_image.h"
+#include "messaging/messages.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_config_file.h"
-#include "mouse/mouse_messages.h"
 #include "platform/ini_profile.h"
 #include "support/transcript.h"
 
@@ -89,10 +89,11 @@ TEST(MouseApply, FullWriteOfTheShippedConfiguration) {
   // refresh after a full write; the status timer started again.
   EXPECT_TRUE(std::filesystem::exists(rig.folder.config()));
   EXPECT_EQ(ini::readString(rig.folder.feature(), "ChipReset7", "profile0"), "4,8,16,32,48,64,80,100");
-  EXPECT_EQ(rig.hub.summary(), (std::vector<std::tuple<int, std::int64_t, std::int64_t>>{
-                                   {kMsgApplyProgress, kProgressOn, 1}, {kMsgApplyProgress, kProgressOff, 1}}));
+  EXPECT_EQ(rig.hub.summary(),
+            (std::vector<std::tuple<int, std::int64_t, std::int64_t>>{{msg::kApplyProgress, msg::progress::kShow, 1},
+                                                                      {msg::kApplyProgress, msg::progress::kHide, 1}}));
   ASSERT_EQ(rig.hub.timers().size(), 1u);
-  EXPECT_EQ(rig.hub.timers()[0].id, kMouseStatusTimer);
+  EXPECT_EQ(rig.hub.timers()[0].id, timer::kMouseStatus);
   EXPECT_EQ(rig.hub.timers()[0].interval, std::chrono::milliseconds(20000));
 }
 
@@ -351,7 +352,7 @@ TEST(MouseApply, SingleKinds) {
     EXPECT_EQ(sent, expected) << c.name;
     EXPECT_EQ(rig.mouse.read(c.command, c.profile, c.bank, c.address, c.bytes.size()), c.bytes) << c.name;
     // A single write refreshes the macro page and stores the page settings.
-    EXPECT_TRUE(rig.hub.waitFor(kMsgMacroPageUpdate, 1, std::chrono::seconds(0))) << c.name;
+    EXPECT_TRUE(rig.hub.waitFor(msg::kMacroUpdate, 1, std::chrono::seconds(0))) << c.name;
     EXPECT_EQ(ini::readNumber(rig.folder.settings, "Set", "LODHeight"), rig.model.pageSettings.lodHeight);
   }
 }

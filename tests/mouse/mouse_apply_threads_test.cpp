@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "messaging/messages.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_apply_worker.h"
 #include "mouse/mouse_commands.h"
-#include "mouse/mouse_messages.h"
 
 namespace qel::mouse {
 namespace {
@@ -45,7 +45,7 @@ struct Gate {
 
 std::shared_ptr<const MouseApplyResult> finishedResult(const test::RecordingHub& hub) {
   for (const auto& [window, message] : hub.posted()) {
-    if (message.id == kMsgApplyProgress && message.wParam == kApplyFinished) {
+    if (message.id == msg::kApplyProgress && message.wParam == msg::progress::kFinished) {
       EXPECT_EQ(window, kMainWindow);
       return std::any_cast<std::shared_ptr<const MouseApplyResult>>(message.payload);
     }
@@ -63,7 +63,7 @@ TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
   EXPECT_FALSE(worker.start(rig.job(ApplyRig::single(device::op::kTable))));
   gate.release();
 
-  ASSERT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished));
+  ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished));
   EXPECT_FALSE(worker.running());
   const auto result = worker.wait();
   ASSERT_TRUE(result);
@@ -71,7 +71,8 @@ TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
   const auto posted = finishedResult(rig.hub);
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->stamps, result->stamps);
-  EXPECT_EQ(rig.hub.summary().front(), std::make_tuple(kMsgApplyProgress, std::int64_t{kProgressOn}, std::int64_t{1}));
+  EXPECT_EQ(rig.hub.summary().front(),
+            std::make_tuple(msg::kApplyProgress, std::int64_t{msg::progress::kShow}, std::int64_t{1}));
   ASSERT_EQ(rig.hub.timers().size(), 1u);
   EXPECT_EQ(rig.mouse.memory().stamp(0), result->stamps[0]);
 
@@ -98,14 +99,14 @@ TEST(MouseApplyWorker, UnplugDuringAFullWrite) {
     if (!pulled) rig.mouse.memory().setFaults({.unplugAfterPackets = 12});
     MouseApplyWorker worker(*rig.mouse.link);
     ASSERT_TRUE(worker.start(rig.job(ApplyRig::full({.force = true, .allProfiles = true}))));
-    ASSERT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished)) << pulled;
+    ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished)) << pulled;
     const auto result = worker.wait();
     ASSERT_TRUE(result);
     EXPECT_FALSE(worker.running());
     EXPECT_TRUE(result->fullWrite);
     EXPECT_GT(result->commandsFailed, 0) << pulled;
     EXPECT_LT(rig.mouse.memory().packetCount(), 13u);
-    EXPECT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kProgressOff, std::chrono::seconds(0)));
+    EXPECT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kHide, std::chrono::seconds(0)));
     // The stamp is renewed in the file all the same; the next full check rewrites.
     EXPECT_EQ(readStamps(rig.folder.folder)[0], result->stamps[0]);
   }
@@ -120,7 +121,7 @@ TEST(MouseApplyWorker, DestructionWaitsForTheRun) {
     ASSERT_TRUE(gate.waitReached());
     gate.release();
   }
-  EXPECT_TRUE(rig.hub.waitFor(kMsgApplyProgress, kApplyFinished, std::chrono::seconds(0)));
+  EXPECT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished, std::chrono::seconds(0)));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "messaging/messages.h"
 #include "mouse/mouse_commands.h"
 #include "mouse/mouse_fixture.h"
-#include "mouse/mouse_messages.h"
 
 namespace qel::mouse {
 namespace {
@@ -101,17 +101,17 @@ TEST(MousePageEdits, SettingsMessages) {
     MouseApplyFlags flags;
   };
   const Case cases[] = {
-      {kMsgSavePowerChanged, 1, 0, device::op::kLighting, {.savePowerSelect = 1}, {}},
-      {kMsgSleepTimeChanged, 25, 0, device::op::kPower, {.sleepTime = 25}, {.sleepTimeChanged = true}},
-      {kMsgPowerDownChanged, 40, 0, device::op::kPower, {.pdTime = 40}, {.powerDownTimeChanged = true}},
-      {kMsgLineRippleChanged,
+      {msg::kPowerSaving, 1, 0, device::op::kLighting, {.savePowerSelect = 1}, {}},
+      {msg::kMouseSleepTime, 25, 0, device::op::kPower, {.sleepTime = 25}, {.sleepTimeChanged = true}},
+      {msg::kPowerDownTime, 40, 0, device::op::kPower, {.pdTime = 40}, {.powerDownTimeChanged = true}},
+      {msg::kStraightLineRipple,
        1,
        1,
        device::op::kPower,
        {.straightLineCorrectEn = 1, .rippleCtrlEn = 1},
        {.lineRippleChanged = true}},
-      {kMsgLiftOffChanged, 1, 0, device::op::kPower, {.lodHeight = 1}, {.liftOffChanged = true}},
-      {kMsgApplyMouse, 1, 0, -1, {}, {}},
+      {msg::kLiftOff, 1, 0, device::op::kPower, {.lodHeight = 1}, {.liftOffChanged = true}},
+      {msg::kMouseApply, 1, 0, -1, {}, {}},
   };
   for (const auto& c : cases) {
     MousePageSettings settings;

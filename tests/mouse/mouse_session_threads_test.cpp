@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "knowledge/device_feature_keys.h"
+#include "messaging/messages.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_commands.h"
-#include "mouse/mouse_messages.h"
 #include "mouse/mouse_page_edits.h"
 #include "mouse/mouse_session.h"
 #include "platform/ini_profile.h"
@@ -34,9 +34,10 @@ struct SessionRig {
 
   // Waits for the run's end message and hands it to the session, as the page does.
   std::optional<MouseApplyResult> finish() {
-    if (!hub.waitFor(kMsgApplyProgress, kApplyFinished)) return std::nullopt;
+    if (!hub.waitFor(msg::kApplyProgress, msg::progress::kFinished)) return std::nullopt;
     for (const auto& [window, message] : hub.posted()) {
-      if (message.id == kMsgApplyProgress && message.wParam == kApplyFinished) return session.takeFinished(message);
+      if (message.id == msg::kApplyProgress && message.wParam == msg::progress::kFinished)
+        return session.takeFinished(message);
     }
     return std::nullopt;
   }
@@ -67,12 +68,12 @@ TEST(MouseSession, PageRequestRunsAndComesBack) {
 TEST(MouseSession, SettingsMessageSendsItsSetting) {
   SessionRig rig;
   rig.session.fill();
-  ASSERT_TRUE(rig.session.handleSettingsMessage(WindowMessage{kMsgSleepTimeChanged, 3, 0, {}}));
+  ASSERT_TRUE(rig.session.handleSettingsMessage(WindowMessage{msg::kMouseSleepTime, 3, 0, {}}));
   EXPECT_FALSE(rig.session.flags().sleepTimeChanged);
   ASSERT_TRUE(rig.session.waitForApply());
   EXPECT_EQ(rig.mouse.read(0x02, -1, 3, 0, 2), (test::Bytes{180, 0}));
   EXPECT_EQ(ini::readNumber(rig.folder.settings, "Set", "SleepTime"), 3);
-  EXPECT_FALSE(rig.session.handleSettingsMessage(WindowMessage{kMsgApplyMouse, 3, 0, {}}));
+  EXPECT_FALSE(rig.session.handleSettingsMessage(WindowMessage{msg::kMouseApply, 3, 0, {}}));
 }
 
 TEST(MouseSession, ImportAndResetWriteEverything) {
@@ -127,7 +128,7 @@ TEST(MouseSession, RequestsWhileRunningAreDropped) {
   }
   EXPECT_TRUE(session.running());
   EXPECT_FALSE(session.requestApply(device::op::kTable, 0, false));
-  EXPECT_FALSE(session.handleSettingsMessage(WindowMessage{kMsgLiftOffChanged, 1, 0, {}}));
+  EXPECT_FALSE(session.handleSettingsMessage(WindowMessage{msg::kLiftOff, 1, 0, {}}));
   EXPECT_FALSE(session.importFrom(folder.dir / "any.Mouse.Config"));
   {
     std::lock_guard lock(mutex);

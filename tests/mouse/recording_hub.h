@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 
 namespace qel::mouse::test {
 

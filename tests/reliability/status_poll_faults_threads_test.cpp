@@ -10,9 +10,9 @@
 
 #include "app/device_session.h"
 #include "app/shell_core.h"
-#include "app/shell_messages.h"
 #include "app/shell_test_support.h"
 #include "fault_rig.h"
+#include "messaging/messages.h"
 
 namespace qel::reliability {
 namespace {
@@ -60,7 +60,7 @@ TEST_P(StatusPolls, KeyboardPollsReturnWithTheBusyFlagClear) {
   start(rig);
   ASSERT_EQ(rig.ask(GetParam()), "ok");
   for (int i = 0; i < 3; ++i) {
-    poll(shell::kKeyboardTimer);
+    poll(timer::kKeyboardStatus);
     EXPECT_FALSE(core_->keyboardBusy());
   }
 }
@@ -71,7 +71,7 @@ TEST_P(StatusPolls, MousePollsReturnWithTheBusyFlagClear) {
   start(rig);
   ASSERT_EQ(rig.ask(GetParam()), "ok");
   for (int i = 0; i < 3; ++i) {
-    poll(shell::kMouseTimer);
+    poll(timer::kMouseStatus);
     EXPECT_FALSE(core_->mouseBusy());
   }
 }

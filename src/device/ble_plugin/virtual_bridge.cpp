@@ -61,9 +61,12 @@ void watch(QelBridge& bridge) {
   std::unique_lock lock(bridge.mutex);
   bool wasConnected = false;
   while (!bridge.stopping) {
+    // A call may have connected before this thread first looked: that counts too.
+    const bool hadClient = bridge.client != nullptr;
     const bool open = bridge.client && bridge.client->isOpen();
     const bool connected = open || (peerListed(bridge.busFolder) && connectedClient(bridge) != nullptr);
-    if (wasConnected && !connected) {
+    if ((wasConnected || hadClient) && !connected) {
+      bridge.client.reset();  // reported once
       lock.unlock();
       emit(bridge, qel::device::bluetooth_event::kDisconnected, "peer gone");
       lock.lock();

@@ -8,9 +8,9 @@
 #include "app/device_session.h"
 #include "app/settings.h"
 #include "app/settings_window_values.h"
-#include "app/shell_messages.h"
 #include "keyboard/apply_reporter.h"
 #include "knowledge/key_translator.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/keyboard/key_popup_window.h"
 #include "ui/toolkit/busy_indicator.h"
@@ -134,26 +134,25 @@ void KeyboardPage::showMessage(const QString& textId) {
 
 void KeyboardPage::notify(const Notification& n) {
   if (!session_) return;
-  const QString& type = n.type;
-  if (type == QLatin1String("WM_DeviceConfig")) {
+  if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
     // Macros may have been renamed on the macro page meanwhile.
     showKeys();
     return;
   }
-  if (type == QLatin1String("StatusByte")) {
+  if (isPageNotification(n, shell::PageNotification::StatusByte)) {
     session_->setConnectionState(static_cast<int>(n.wParam));
     return;
   }
-  if (type == QLatin1String("LightingChanged")) {
+  if (isPageNotification(n, shell::PageNotification::LightingChanged)) {
     // The keyboard changed its lighting by itself: the next run reads it back.
     session_->requestProfileAdoption();
     return;
   }
-  if (type == QLatin1String("DeviceProfile")) {
+  if (isPageNotification(n, shell::PageNotification::DeviceProfile)) {
     if (n.wParam != session_->model().currentProfile) session_->requestProfileAdoption();
     return;
   }
-  if (type == QLatin1String("StopPoll")) {
+  if (isPageNotification(n, shell::PageNotification::StopPoll)) {
     session_->requestCheck();
     return;
   }
@@ -165,7 +164,7 @@ void KeyboardPage::notify(const Notification& n) {
 bool KeyboardPage::startApply(std::int64_t wParam, std::int64_t /*lParam*/) {
   if (!session_) return false;
   bool started = false;
-  if (wParam == 2) {
+  if (wParam == keyboard::kClassSleepTime) {
     // The sleep-time popup stored the minutes before it told the main window.
     started = session_->requestSleepTime(clampSleepTime(AppSettings(services_.settingsFile).sleepTime()));
   } else {
@@ -176,7 +175,7 @@ bool KeyboardPage::startApply(std::int64_t wParam, std::int64_t /*lParam*/) {
 }
 
 bool KeyboardPage::applyProgress(const WindowMessage& message) {
-  if (!session_ || message.wParam != keyboard::kProgressFinished) return false;
+  if (!session_ || message.wParam != msg::progress::kFinished) return false;
   const auto result = session_->completeApply();
   if (!result) {
     // The end of a run whose session was replaced by another keyboard's is still this page's.

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 
 class QWidget;
 

@@ -122,7 +122,7 @@ void KeyboardPage::showLighting() {
 
 bool KeyboardPage::lightingNotify(const Notification& n) {
   const QString& name = n.senderName;
-  if (n.type == QLatin1String("popcolor_ok")) {
+  if (isPageNotification(n, shell::PageNotification::ColourChosen)) {
     if (n.wParam == kKeyboardColourMode && colourSlot_ >= 0) {
       session_->setLightingColour(colourSlot_, static_cast<int>(n.lParam & 0xFFFFFF));
       colourSlot_ = -1;

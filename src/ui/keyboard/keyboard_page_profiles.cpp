@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/keyboard/keyboard_page.h"
 #include "ui/keyboard/sleep_time_popup.h"
@@ -103,14 +103,14 @@ int KeyboardPage::profileRow(const Notification& n) const {
 
 bool KeyboardPage::profileNotify(const Notification& n) {
   const QString& name = n.senderName;
-  if (n.type == QLatin1String("PopSelProfile")) {
+  if (isPageNotification(n, shell::PageNotification::PopSelProfile)) {
     if (!session_->applyProfileToSlot(static_cast<int>(n.wParam))) {
       debugLog("keyboard page: added profile " + std::to_string(n.wParam) + " cannot be shown in the slot");
     }
     showAll();
     return true;
   }
-  if (n.type == QLatin1String("UpdateProfileList")) {
+  if (isPageNotification(n, shell::PageNotification::UpdateProfileList)) {
     showProfiles();
     return true;
   }
@@ -200,7 +200,7 @@ void KeyboardPage::openSlotProfilePopup() {
     // The choice travels as the profile popup's message, like every page notification.
     QObject::connect(action, &QAction::triggered, context_.get(), [this, index] {
       if (auto* hub = services_.window->hub()) {
-        hub->post(services_.window->windowId(), {shell::msg::kPopSelProfile, static_cast<std::int64_t>(index), 0, {}});
+        hub->post(services_.window->windowId(), {msg::kPopSelProfile, static_cast<std::int64_t>(index), 0, {}});
       }
     });
   }

@@ -156,10 +156,10 @@ bool MacroPage::load(const LayoutLoader& loader, QString* error) {
 void MacroPage::notify(const Notification& n) {
   const QString& type = n.type;
   // What the window's logic passes on.
-  if (type == QLatin1String("macsetclose")) return itemEditorClosed(true);
-  if (type == QLatin1String("macsetcancel")) return itemEditorClosed(false);
-  if (type == QLatin1String("RecordKeyUp")) return tabArrived(n.lParam);
-  if (type == QLatin1String("MacroUpdate")) {
+  if (isPageNotification(n, shell::PageNotification::MacroItemClosed)) return itemEditorClosed(true);
+  if (isPageNotification(n, shell::PageNotification::MacroItemCanceled)) return itemEditorClosed(false);
+  if (isPageNotification(n, shell::PageNotification::RecordKeyUp)) return tabArrived(n.lParam);
+  if (isPageNotification(n, shell::PageNotification::MacroUpdate)) {
     // The keyboard or mouse page changed the bindings of macros: show them again.
     if (recording()) return;
     const auto selection = editor_.selection();

@@ -10,9 +10,9 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include "app/shell_messages.h"
 #include "macro/macro_event_text.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/macro/macro_page.h"
 #include "ui/macro/macro_page_insert_popup.h"
@@ -387,7 +387,7 @@ void MacroPage::deleteSelectedEvent() {
 
 void MacroPage::showOverlay(bool shown) {
   if (QtMessageHub* hub = services_.window->hub()) {
-    hub->post(services_.window->windowId(), WindowMessage{shell::msg::kOverlay, shown ? 1 : 0, 0, {}});
+    hub->post(services_.window->windowId(), WindowMessage{msg::kOverlay, shown ? 1 : 0, 0, {}});
   }
 }
 

@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include "app/shell_messages.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/macro/macro_page.h"
 #include "ui/toolkit/qt_message_hub.h"
@@ -79,7 +79,7 @@ void MacroPage::keyStroke(const KeyStroke& stroke) {
   }
   if (stroke.scan == kTabScan && isKeyDownMessage(stroke.message)) {
     if (QtMessageHub* hub = services_.window->hub();
-        hub && hub->post(services_.window->windowId(), WindowMessage{shell::msg::kRecordKeyUp, 0, kTabScan, {}})) {
+        hub && hub->post(services_.window->windowId(), WindowMessage{msg::kRecordKeyUp, 0, kTabScan, {}})) {
       ++tabsTravelling_;
       return;
     }

@@ -8,9 +8,9 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 
-#include "app/shell_messages.h"
 #include "knowledge/key_codes.h"
 #include "macro/macro_item_editor.h"
+#include "messaging/messages.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
@@ -310,20 +310,20 @@ void PopMacroSetWindow::notify(const Notification& n) {
   if (n.type != notify::click) return;
   if (name == QLatin1String("btn_Motify_Apply")) return apply();
   if (name == QLatin1String("btn_Motify_Cancel") || name == QLatin1String("btn_close")) {
-    finish(shell::msg::kMacroItemCancel);
+    finish(msg::kMacroItemCancel);
   }
 }
 
 void PopMacroSetWindow::apply() {
   result_ = event();
   if (!result_) return;  // nothing to keep yet
-  finish(shell::msg::kMacroItemClose);
+  finish(msg::kMacroItemClose);
 }
 
 void PopMacroSetWindow::finish(int messageId) {
   if (finished_) return;
   finished_ = true;
-  if (messageId != shell::msg::kMacroItemClose) result_.reset();
+  if (messageId != msg::kMacroItemClose) result_.reset();
   capture_.stop();
   hide();
   if (hub()) hub()->post(mainWindow_, WindowMessage{messageId, 0, 0, {}});
@@ -331,7 +331,7 @@ void PopMacroSetWindow::finish(int messageId) {
 
 void PopMacroSetWindow::closeEvent(QCloseEvent* event) {
   // Closed by the window manager: a cancel.
-  finish(shell::msg::kMacroItemCancel);
+  finish(msg::kMacroItemCancel);
   event->accept();
 }
 

@@ -8,14 +8,14 @@
 #include <QMessageBox>
 
 #include "app/device_session.h"
+#include "app/page_host.h"
 #include "macro/macro_store.h"
 #include "macro/macro_transfer.h"
+#include "messaging/messages.h"
 #include "mouse/mouse_button_functions.h"
 #include "mouse/mouse_commands.h"
-#include "mouse/mouse_messages.h"
 #include "mouse/mouse_page_edits.h"
 #include "platform/debug_log.h"
-#include "ui/shell/main_window.h"
 #include "ui/toolkit/busy_indicator.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
@@ -116,9 +116,8 @@ void MousePage::refreshNames() {
 // The reader threads pass a press of a DPI button on as a DPI event; the window keeps
 // which button does what.
 void MousePage::updateButtonMap() {
-  auto* main = dynamic_cast<CQelMainWnd*>(services_.window);
-  if (!main || !session_) return;
-  shell::ButtonMap& map = main->core().buttonMap();
+  if (!services_.host || !session_) return;
+  shell::ButtonMap& map = services_.host->buttonMap();
   map.clear();
   const mouse::MouseModel& model = session_->model();
   const auto& table = model.bindings[static_cast<std::size_t>(session_->currentProfile())];
@@ -135,23 +134,25 @@ void MousePage::updateButtonMap() {
 
 void MousePage::notify(const Notification& n) {
   const QString& type = n.type;
-  if (type == QLatin1String("WM_DeviceConfig")) {
+  if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
     // The page adopts the mouse's profile and writes what the mouse lacks.
     if (!session_ || busy()) return;
     session_->flags().followMouse = true;
     return postApply(0, true);
   }
-  if (type == QLatin1String("popcolor_ok")) return colourChosen(n.wParam, static_cast<std::uint32_t>(n.lParam));
-  if (type == QLatin1String("StatusByte")) {
+  if (isPageNotification(n, shell::PageNotification::ColourChosen))
+    return colourChosen(n.wParam, static_cast<std::uint32_t>(n.lParam));
+  if (isPageNotification(n, shell::PageNotification::StatusByte)) {
     if (session_) session_->setConnectionByte(static_cast<int>(n.wParam));
     return;
   }
-  if (type == QLatin1String("ButtonShown")) return markButton(static_cast<int>(n.wParam), n.lParam != 0);
-  if (type == QLatin1String("DeviceEvent2031")) {
+  if (isPageNotification(n, shell::PageNotification::ButtonShown))
+    return markButton(static_cast<int>(n.wParam), n.lParam != 0);
+  if (isPageNotification(n, shell::PageNotification::DeviceEvent2031)) {
     if ((n.wParam & 0xFF) != 0) stepDpiLevel(static_cast<int>(n.wParam >> 8));
     return;
   }
-  if (type == QLatin1String("DpiPopup")) return showDpiPopup();
+  if (isPageNotification(n, shell::PageNotification::DpiPopup)) return showDpiPopup();
   if (updating_ > 0 || !root_) return;
   if (type == notify::click) {
     handleClick(n.senderName);
@@ -194,9 +195,8 @@ void MousePage::switchProfile(int profile) {
 }
 
 bool MousePage::takeSettingsChanges(int& kind) {
-  auto* main = dynamic_cast<CQelMainWnd*>(services_.window);
-  if (!main) return false;
-  const auto changes = main->core().takeMouseOptionChanges();
+  if (!services_.host) return false;
+  const auto changes = services_.host->takeMouseOptionChanges();
   mouse::MousePageSettings& settings = session_->model().pageSettings;
   mouse::MouseApplyFlags& flags = session_->flags();
   int taken = -1;
@@ -206,18 +206,18 @@ bool MousePage::takeSettingsChanges(int& kind) {
     // A power or sensor setting goes out as such; the power-saving flag alone rides the lighting.
     if (requested == device::op::kPower || taken < 0) taken = requested;
   };
-  take(changes.powerSaving, mouse::kMsgSavePowerChanged, changes.powerSavingValue);
-  take(changes.sleepTime, mouse::kMsgSleepTimeChanged, changes.sleepTimeValue);
-  take(changes.powerDown, mouse::kMsgPowerDownChanged, changes.powerDownValue);
-  take(changes.straightLineRipple, mouse::kMsgLineRippleChanged, changes.straightLineValue, changes.rippleValue);
-  take(changes.liftOff, mouse::kMsgLiftOffChanged, changes.liftOffValue);
+  take(changes.powerSaving, msg::kPowerSaving, changes.powerSavingValue);
+  take(changes.sleepTime, msg::kMouseSleepTime, changes.sleepTimeValue);
+  take(changes.powerDown, msg::kPowerDownTime, changes.powerDownValue);
+  take(changes.straightLineRipple, msg::kStraightLineRipple, changes.straightLineValue, changes.rippleValue);
+  take(changes.liftOff, msg::kLiftOff, changes.liftOffValue);
   kind = taken;
   return taken >= 0;
 }
 
 bool MousePage::startApply(std::int64_t wParam, std::int64_t lParam) {
   if (!session_) return false;
-  const auto fields = mouse::applyMessageFields({mouse::kMsgApplyMouse, wParam, lParam, {}});
+  const auto fields = mouse::applyMessageFields({msg::kMouseApply, wParam, lParam, {}});
   int kind = fields.kind;
   if (kind == device::op::kPower && !fields.full && !takeSettingsChanges(kind)) return false;
   mouse::MouseApplyFlags& flags = session_->flags();

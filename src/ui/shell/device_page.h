@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
-#include "app/message_hub.h"
+#include "app/page_notification.h"
+#include "messaging/message_hub.h"
 #include "ui/toolkit/notification.h"
 
 class QWidget;
@@ -22,6 +24,9 @@ class DeviceSession;
 class LanguageTexts;
 namespace macro {
 class MacroStore;
+}
+namespace shell {
+class PageHost;
 }
 }  // namespace qel
 
@@ -38,7 +43,23 @@ struct DevicePageServices {
   std::filesystem::path settingsFile;
   macro::MacroStore* macros = nullptr;   // the program's one macro store
   const LanguageTexts* texts = nullptr;  // the current language; changes before retranslate()
+  shell::PageHost* host = nullptr;       // the window's logic; null: pages run on their own (tests)
 };
+
+// A page notification as the pages receive it, and the test for one: the pages
+// name them by the enum, so a misspelt name does not compile.
+inline Notification pageNotification(shell::PageNotification which, std::int64_t wParam = 0, std::int64_t lParam = 0) {
+  const std::string_view name = shell::pageNotificationName(which);
+  Notification n;
+  n.type = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  n.wParam = wParam;
+  n.lParam = lParam;
+  return n;
+}
+inline bool isPageNotification(const Notification& n, shell::PageNotification which) {
+  const std::string_view name = shell::pageNotificationName(which);
+  return n.type == QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 // The device the page works on now.
 struct PageDevice {
@@ -60,13 +81,13 @@ class DevicePage {
   // The device the page now works on (the keyboard and mouse pages).
   virtual void setDevice(const PageDevice&) {}
   // The window's notifications while the page is in front, and the logic's page
-  // notifications ("WM_DeviceConfig", "PopSelProfile", "MacroUpdate", ...) always.
+  // notifications (shell::PageNotification, see isPageNotification()) always.
   virtual void notify(const Notification& notification) = 0;
-  // The window's logic asks for a write (2068 for the keyboard, 2051 for the mouse);
+  // The window's logic asks for a write (msg::kKeyboardApply, msg::kMouseApply);
   // false when none was started (the logic then clears its busy flag at once).
   virtual bool startApply(std::int64_t /*wParam*/, std::int64_t /*lParam*/) { return false; }
-  // 2059 from an apply worker: wParam 0 hide, 1 show (lParam 1 with the overlay),
-  // 2 percent, 3 a run ended (the page takes its result, if the run was its own).
+  // msg::kApplyProgress from an apply worker (wParam msg::progress::...): at
+  // kFinished the page takes the run's result, if the run was its own.
   // True when the message was the end of this page's run.
   virtual bool applyProgress(const WindowMessage&) { return false; }
   // The profile the page shows (the mouse's settings writes go to it).

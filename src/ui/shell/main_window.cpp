@@ -15,10 +15,10 @@
 #include <QWindow>
 
 #include "app/device_session.h"
-#include "app/shell_messages.h"
 #include "device/bus_watcher.h"
 #include "device/udev_monitor.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/shell/close_window.h"
 #include "ui/shell/main_window_images.h"
@@ -159,6 +159,7 @@ void CQelMainWnd::makePages() {
   services_.settingsFile = setup_.settingsFile;
   services_.macros = macros_.get();
   services_.texts = &texts_;
+  services_.host = core_.get();
   const auto make = [this](shell::Page which) -> std::unique_ptr<DevicePage> {
     if (setup_.makePage) return setup_.makePage(which, services_);
     switch (which) {
@@ -237,16 +238,16 @@ void CQelMainWnd::notify(const Notification& n) {
     return;
   }
   if (n.type == notify::trayRightClick) {
-    core_->handleMessage({shell::msg::kTrayIcon, 0, shell::kTrayRightButtonUp, {}});
+    core_->handleMessage({msg::kTrayIcon, 0, msg::tray::kRightButtonUp, {}});
     return;
   }
   if (n.type == notify::trayDoubleClick || n.type == notify::trayClick) {
-    core_->handleMessage({shell::msg::kTrayIcon, 0, shell::kTrayLeftDoubleClick, {}});
+    core_->handleMessage({msg::kTrayIcon, 0, msg::tray::kLeftDoubleClick, {}});
     return;
   }
   if (n.type == notify::itemClick && qobject_cast<QAction*>(n.sender.data())) {
     // An item of the notification menu.
-    core_->handleMessage({shell::msg::kTrayMenu, 0, 0, n.senderName.toStdString()});
+    core_->handleMessage({msg::kTrayMenu, 0, 0, n.senderName.toStdString()});
     return;
   }
   if (n.type == notify::click) {
@@ -267,23 +268,8 @@ void CQelMainWnd::notify(const Notification& n) {
       }
       return selectPage(shell::Page::Macro);
     }
-    if (name == QLatin1String("btn_kb_main") || name == QLatin1String("btn_mouse_main")) {
-      const int kind = name == QLatin1String("btn_kb_main") ? 2 : 1;
-      std::size_t index = kind == 2 ? std::size_t(core_->selectedEntry() - 1) : 0;
-      if (kind == 1 && setup_.session) {
-        const auto mouse = setup_.session->firstPresent(device::DeviceKind::Mouse);
-        const auto& entries = setup_.session->entries();
-        std::size_t first = entries.size();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-          if (entries[i].devType == 1) {
-            first = i;
-            break;
-          }
-        }
-        index = mouse ? *mouse : first;
-      }
-      return core_->clickDevice(index);
-    }
+    if (name == QLatin1String("btn_kb_main")) return core_->clickNavigation(shell::Page::Keyboard);
+    if (name == QLatin1String("btn_mouse_main")) return core_->clickNavigation(shell::Page::Mouse);
     if (const int index = HomePage::indexOf(name); index >= 0) return core_->clickDevice(std::size_t(index));
   }
   if (DevicePage* current = page(currentPage_)) current->notify(n);
@@ -301,12 +287,9 @@ void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
   }
   if (display.inChargeShown) showInCharge(*display.inChargeShown);
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
-    link->setText(core_->online() || display.image == shell::image::kBluetooth ? linkText(display.image)
-                                                                               : QStringLiteral("Offline"));
+    link->setText(display.linked ? linkText(display.image) : QStringLiteral("Offline"));
   }
-  if (core_->deviceInUse()) {
-    home_.showConnection(std::size_t(core_->selectedEntry() - 1), QString::fromStdString(display.image));
-  }
+  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
 }
 
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
@@ -327,23 +310,16 @@ void CQelMainWnd::showInCharge(bool shown) {
   if (auto* label = findChild<QLabel*>(QStringLiteral("in_charge"))) label->setVisible(shown);
 }
 
-void CQelMainWnd::showMouseStatus(const shell::StatusReading& reading) {
-  if (!setup_.session) return;
-  const auto mouse = setup_.session->firstPresent(device::DeviceKind::Mouse);
-  if (!mouse) return;
-  const bool cable = setup_.session->entries()[*mouse].isUsb != 0;
-  home_.showConnection(*mouse, QString::fromStdString(cable                 ? shell::image::kUsb
-                                                      : reading.online == 1 ? shell::image::kReceiver
-                                                                            : shell::image::kReceiverLost));
-  home_.showBattery(*mouse, reading.percent, reading.low, reading.charging);
+void CQelMainWnd::showMouseStatus(const shell::MouseStatusDisplay& status) {
+  home_.showConnection(status.entry, QString::fromStdString(status.connectionImage));
+  home_.showBattery(status.entry, status.reading.percent, status.reading.low, status.reading.charging);
 }
 
 void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
   home_.showDevices(items);
   for (const auto& item : items) {
-    if (!item.present || !setup_.session) continue;
-    const bool cable = setup_.session->entries()[item.index].isUsb != 0;
-    home_.showConnection(item.index, QString::fromStdString(cable ? shell::image::kUsb : shell::image::kReceiver));
+    if (!item.present) continue;
+    home_.showConnection(item.index, QString::fromStdString(item.connectionImage));
     if (item.selected) {
       if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
         name->setText(QString::fromStdString(item.displayName));
@@ -424,57 +400,54 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   currentPage_ = which;
   // At start the home page stays in front; afterwards the device page opens.
   if (initialised_) selectPage(which);
-  // The page has its device: it hears "WM_DeviceConfig" through the window's messages.
-  hub()->post(windowId(), {shell::msg::kDeviceConfig, 1, 1, {}});
+  // The page has its device: it hears PageNotification::DeviceConfig through the window's messages.
+  hub()->post(windowId(), {msg::kDeviceConfig, 1, 1, {}});
 }
 
-void CQelMainWnd::notifyPage(shell::Page which, const std::string& type, std::int64_t wParam, std::int64_t lParam,
+void CQelMainWnd::notifyPage(shell::Page which, shell::PageNotification what, std::int64_t wParam, std::int64_t lParam,
                              const std::string& senderName) {
   DevicePage* target = page(which == shell::Page::Current ? currentPage_ : which);
   if (!target) return;  // the page is gone: nothing to tell
-  Notification n;
-  n.type = QString::fromStdString(type);
+  Notification n = pageNotification(what, wParam, lParam);
   n.senderName = QString::fromStdString(senderName);
-  n.wParam = wParam;
-  n.lParam = lParam;
   target->notify(n);
 }
 
 void CQelMainWnd::deviceEvent(int messageId, std::int64_t wParam, std::int64_t lParam) {
-  notifyPage(shell::Page::Current, "DeviceEvent" + std::to_string(messageId), wParam, lParam, {});
+  if (const auto what = shell::deviceEventNotification(messageId)) {
+    notifyPage(shell::Page::Current, *what, wParam, lParam, {});
+  } else {
+    debugLog("main window: message " + std::to_string(messageId) + " is no device event");
+  }
 }
 
-void CQelMainWnd::tellPage(DevicePage* target, const QString& type, std::int64_t wParam, std::int64_t lParam) {
-  if (!target) return;
-  Notification n;
-  n.type = type;
-  n.wParam = wParam;
-  n.lParam = lParam;
-  target->notify(n);
+void CQelMainWnd::tellPage(DevicePage* target, shell::PageNotification what, std::int64_t wParam, std::int64_t lParam) {
+  if (target) target->notify(pageNotification(what, wParam, lParam));
 }
 
 // What the window's logic learns of the devices goes to the page of that device.
-void CQelMainWnd::keyboardStatusByte(int value) { tellPage(keyboardPage_.get(), QStringLiteral("StatusByte"), value); }
+void CQelMainWnd::keyboardStatusByte(int value) {
+  tellPage(keyboardPage_.get(), shell::PageNotification::StatusByte, value);
+}
 
-void CQelMainWnd::mouseStatusByte(int value) { tellPage(mousePage_.get(), QStringLiteral("StatusByte"), value); }
+void CQelMainWnd::mouseStatusByte(int value) { tellPage(mousePage_.get(), shell::PageNotification::StatusByte, value); }
 
-void CQelMainWnd::keyboardLightingChanged() { tellPage(keyboardPage_.get(), QStringLiteral("LightingChanged")); }
+void CQelMainWnd::keyboardLightingChanged() { tellPage(keyboardPage_.get(), shell::PageNotification::LightingChanged); }
 
 void CQelMainWnd::keyboardDeviceProfile(int profile) {
-  tellPage(keyboardPage_.get(), QStringLiteral("DeviceProfile"), profile);
+  tellPage(keyboardPage_.get(), shell::PageNotification::DeviceProfile, profile);
 }
 
 void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
-  tellPage(mousePage_.get(), QStringLiteral("ButtonShown"), button, pressed ? 1 : 0);
+  tellPage(mousePage_.get(), shell::PageNotification::ButtonShown, button, pressed ? 1 : 0);
 }
 
 void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
-  DevicePage* target =
-      kind == device::deviceTypeOf(device::DeviceKind::Keyboard) ? keyboardPage_.get() : mousePage_.get();
+  // kind is the reply's response kind, not a device kind.
+  const bool keyboard = kind == static_cast<int>(shell::BluetoothResponseKind::Keyboard);
+  DevicePage* target = keyboard ? keyboardPage_.get() : mousePage_.get();
   if (!target) return;
-  Notification n;
-  n.type = QStringLiteral("DeviceResponse");
-  n.wParam = kind;
+  Notification n = pageNotification(shell::PageNotification::DeviceResponse, kind);
   n.payload = reply;
   target->notify(n);
 }
@@ -483,7 +456,9 @@ void CQelMainWnd::saveKeyboardProfile() {
   if (keyboardPage_) keyboardPage_->saveProfile();
 }
 
-void CQelMainWnd::showDpiPopup(std::int64_t level) { tellPage(mousePage_.get(), QStringLiteral("DpiPopup"), level); }
+void CQelMainWnd::showDpiPopup(std::int64_t level) {
+  tellPage(mousePage_.get(), shell::PageNotification::DpiPopup, level);
+}
 
 bool CQelMainWnd::startKeyboardApply(std::int64_t wParam, std::int64_t lParam) {
   return keyboardPage_ && keyboardPage_->startApply(wParam, lParam);
@@ -629,9 +604,9 @@ void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
     if (button != minimise && button != exit) return;
     const int chosen = button == exit ? 1 : 0;
     const int ask = box->checkBox() && box->checkBox()->isChecked() ? 0 : 1;
-    hub()->post(windowId(), {shell::msg::kCloseSettings, chosen, -1, {}});
-    hub()->post(windowId(), {shell::msg::kCloseSettings, -1, ask, {}});
-    hub()->post(windowId(), {shell::msg::kCloseAction, 0, 0, {}});
+    hub()->post(windowId(), {msg::kCloseSettings, chosen, -1, {}});
+    hub()->post(windowId(), {msg::kCloseSettings, -1, ask, {}});
+    hub()->post(windowId(), {msg::kCloseAction, 0, 0, {}});
   });
   closeBox_->setStyleSheet(styleSheet());
   closeBox_->open();
@@ -646,7 +621,7 @@ void CQelMainWnd::showOverlay(bool shown) {
 
 void CQelMainWnd::applyProgress(const WindowMessage& message) {
   // The run's end goes to the page whose run it was; its busy flag clears.
-  if (message.wParam == 3) {
+  if (message.wParam == msg::progress::kFinished) {
     if (keyboardPage_ && keyboardPage_->applyProgress(message)) core_->keyboardApplyFinished();
     if (mousePage_ && mousePage_->applyProgress(message)) core_->mouseApplyFinished();
     return;
@@ -711,7 +686,7 @@ void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   }
   retranslate();
   showDevices(core_->deviceList());
-  core_->handleMessage({shell::msg::kRefreshConnection, 0, 0, {}});
+  core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});
   if (initialised_) selectPage(currentPage_);
 }
 

@@ -100,12 +100,12 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showConnection(const shell::ConnectionDisplay& display) override;
   void showKeyboardBattery(int percent, bool low) override;
   void showInCharge(bool shown) override;
-  void showMouseStatus(const shell::StatusReading& reading) override;
+  void showMouseStatus(const shell::MouseStatusDisplay& status) override;
   void showDevices(const std::vector<shell::DeviceListItem>& items) override;
   void hideRedPoint() override;
   void applyLanguage(int index) override;
   void openDevicePage(const shell::DevicePageRequest& request) override;
-  void notifyPage(shell::Page page, const std::string& type, std::int64_t wParam, std::int64_t lParam,
+  void notifyPage(shell::Page page, shell::PageNotification what, std::int64_t wParam, std::int64_t lParam,
                   const std::string& senderName) override;
   void deviceEvent(int messageId, std::int64_t wParam, std::int64_t lParam) override;
   void keyboardStatusByte(int value) override;
@@ -131,7 +131,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showWindow() override;
   void hideWindow() override;
   void hideToNotificationArea() override;
-  void reloadSkin(const std::string& skinFolder, int deviceKind) override;
+  void reloadSkin(const std::string& skinFolder, int deviceType) override;
   void destroySettingWindow() override;
   void releaseClosePopup() override;
   void removeTrayIcon() override;
@@ -153,7 +153,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   DevicePage* page(shell::Page page) const;
   void makePages();
   // Tells the page something the window's logic meant for it.
-  void tellPage(DevicePage* target, const QString& type, std::int64_t wParam = 0, std::int64_t lParam = 0);
+  void tellPage(DevicePage* target, shell::PageNotification what, std::int64_t wParam = 0, std::int64_t lParam = 0);
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);

@@ -35,7 +35,7 @@ void PlaceholderPage::showDevice() {
 }
 
 void PlaceholderPage::notify(const Notification& notification) {
-  if (notification.type != QLatin1String("WM_DeviceConfig")) return;
+  if (!isPageNotification(notification, shell::PageNotification::DeviceConfig)) return;
   ++deviceConfigs_;
   if (!root_) return;
   if (auto* label = root_->findChild<QLabel*>(QStringLiteral("placeholder_status"))) {

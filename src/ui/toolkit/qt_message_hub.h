@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 
 class QObject;
 class QTimer;

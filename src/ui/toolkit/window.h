@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/message_hub.h"
+#include "messaging/message_hub.h"
 #include "ui/toolkit/layout_loader.h"
 #include "ui/toolkit/notification.h"
 #include "ui/toolkit/notify_adapter.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/device_session.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/ini_profile.h"
 #include "sim/memory_backend.h"
 #include "support/in_process_session.h"
@@ -103,7 +103,7 @@ class KeyboardPageTest : public testing::Test {
       };
       options.pickColour = [this](QWidget*, QRgb initial, int mode, MessageHub* hub, WindowId window) {
         pickedFrom_.push_back(initial & 0xFFFFFF);
-        if (colourAnswer_) hub->post(window, {shell::msg::kPopColorOk, mode, 0xFF000000 | *colourAnswer_, {}});
+        if (colourAnswer_) hub->post(window, {msg::kPopColorOk, mode, 0xFF000000 | *colourAnswer_, {}});
       };
       options.showMessage = [this](QWidget*, const QString& id, const QString&) { messages_.push_back(id); };
       return std::make_unique<KeyboardPage>(services, options);

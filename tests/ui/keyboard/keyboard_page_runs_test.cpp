@@ -61,7 +61,7 @@ TEST_F(KeyboardRunsTest, APollStopChecksTheStampsAndWritesNothingWhenTheyMatch) 
   start();
   const auto packets = memory().packetCount();
   const auto before = writes();
-  window_->handleMessage({shell::msg::kStopKeyboardTimer, 0, 0, {}});
+  window_->handleMessage({msg::kStopKeyboardTimer, 0, 0, {}});
   waitIdle();
   EXPECT_GT(memory().packetCount(), packets);
   EXPECT_EQ(writes(), before);
@@ -77,7 +77,7 @@ TEST_F(KeyboardRunsTest, LightingTheKeyboardChangedByItselfIsReadBack) {
     record.lighting.parameters = {1, 0, 3, 0x04};
   });
   // The keyboard's state report: byte 2 non-zero, its lighting changed.
-  window_->handleMessage({shell::msg::kKeyboardStateReport, 1, 0, {}});
+  window_->handleMessage({msg::kKeyboardStateReport, 1, 0, {}});
   waitIdle();
   EXPECT_EQ(modes->currentData().toInt(), 1);
   EXPECT_EQ(kb().model().current().lighting[0].selection, 1);
@@ -90,7 +90,7 @@ TEST_F(KeyboardRunsTest, AProfileTheKeyboardChoseByItselfIsAdopted) {
     record.subOperation = 2;
     record.power.index = 1;
   });
-  window_->handleMessage({shell::msg::kKeyboardStateReport, 0, 1, {}});
+  window_->handleMessage({msg::kKeyboardStateReport, 0, 1, {}});
   waitIdle();
   EXPECT_EQ(page()->currentProfile(), 1);
   EXPECT_TRUE(control<QAbstractButton>(QStringLiteral("DefaultProfile1"))->isChecked());
@@ -99,7 +99,7 @@ TEST_F(KeyboardRunsTest, AProfileTheKeyboardChoseByItselfIsAdopted) {
 TEST_F(KeyboardRunsTest, TheSleepTimeOfTheSettingsIsSent) {
   start();
   ini::writeString(settingsFile(), "Set", "SleepTime", "15");
-  window_->handleMessage({shell::msg::kKeyboardSleepTime, 15, 0, {}});
+  window_->handleMessage({msg::kKeyboardSleepTime, 15, 0, {}});
   waitIdle();
   EXPECT_EQ(memory().read(0x02, -1, 3, 0, 2), (Bytes{0x84, 0x03}));  // 900 s, low byte first
 }
@@ -116,7 +116,7 @@ TEST_F(KeyboardRunsTest, TheBusyIndicatorRunsOnlyWhileTheKeyboardIsWritten) {
   waitIdle();
   EXPECT_FALSE(busy->isVisible());
   EXPECT_FALSE(busy->isRunning());
-  EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), shell::kKeyboardTimer));
+  EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), timer::kKeyboardStatus));
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(MacroPageTest, BindingsChangedByADevicePageShowAfter2047) {
   bound->bindings[u"K87"] = {{"Profile1", "A"}, {"Profile2", "F1"}};
   bound->bindCount = 2;
   ASSERT_TRUE(store().SyncAll());
-  ASSERT_TRUE(hub_->post(window_->windowId(), {shell::msg::kMacroUpdate, 0, 0, {}}));
+  ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kMacroUpdate, 0, 0, {}}));
   settle();
   EXPECT_EQ(control<QLabel>("lab_Macro_BindNum")->text(), QStringLiteral("2"));
   EXPECT_EQ(control<QListWidget>("list_Macro_BindDisplay")->count(), 2);

@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell_messages.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/file_io.h"
 #include "platform/keyboard_layout.h"
 #include "support/temp_dir.h"

@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/device_session.h"
-#include "app/shell_messages.h"
 #include "knowledge/device_stamps.h"
+#include "messaging/messages.h"
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
 #include "sim/memory_backend.h"
@@ -406,7 +406,7 @@ TEST_F(MousePageTest, ASettingsWindowChangeIsSentToTheMouse) {
   open();
   // The settings window stores the sleep time and tells the main window (2061).
   const int runs = page_->finishedRuns();
-  hub_->post(window_->windowId(), {shell::msg::kMouseSleepTime, 5, 0, {}});
+  hub_->post(window_->windowId(), {msg::kMouseSleepTime, 5, 0, {}});
   waitForRuns(runs + 1);
   EXPECT_EQ(model().pageSettings.sleepTime, 5);
   EXPECT_EQ(read(0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -20,7 +21,7 @@
 
 #include "app/device_session.h"
 #include "app/language_file.h"
-#include "app/shell_messages.h"
+#include "messaging/messages.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "sim/memory_backend.h"
@@ -115,8 +116,8 @@ TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
   EXPECT_FALSE(control<QWidget>("in_charge")->isHidden());  // on the cable, online
   EXPECT_TRUE(control<QWidget>("mainwnd_red_point")->isHidden());
   EXPECT_EQ(window_->homePage().cardCount(), 3);
-  EXPECT_TRUE(window_->core().timerRunning(shell::kKeyboardTimer));
-  EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), shell::kKeyboardTimer));
+  EXPECT_TRUE(window_->core().timerRunning(timer::kKeyboardStatus));
+  EXPECT_TRUE(hub_->isTimerActive(window_->windowId(), timer::kKeyboardStatus));
   // The keyboard page was opened for the selected device and told its configuration is loaded.
   ASSERT_NE(window_->keyboardPage(), nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardPage()->deviceConfigCount() == 1; }, kDeadlineMs));
@@ -136,11 +137,32 @@ TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
   EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
 }
 
+TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
+  plugKeyboardAndMouse();
+  start();
+  // Cards in catalogue order: the cable keyboard and the mouse are present, the receiver is not.
+  const auto links = window_->findChildren<QLabel*>(QStringLiteral("device_connection"));
+  ASSERT_EQ(links.size(), 3);
+  EXPECT_FALSE(links[0]->pixmap().isNull());
+  EXPECT_TRUE(links[1]->isHidden());
+  EXPECT_FALSE(links[2]->pixmap().isNull());
+
+  QTest::mouseClick(control<QPushButton>("btn_mouse_main"), Qt::LeftButton);
+  EXPECT_EQ(window_->currentPage(), shell::Page::Mouse);
+  EXPECT_TRUE(control<QPushButton>("btn_mouse_main")->isChecked());
+  EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
+
+  QTest::mouseClick(control<QPushButton>("btn_kb_main"), Qt::LeftButton);
+  EXPECT_EQ(window_->currentPage(), shell::Page::Keyboard);
+  EXPECT_TRUE(control<QPushButton>("btn_kb_main")->isChecked());
+  EXPECT_EQ(keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
+}
+
 TEST_F(MainWindowTest, MessagesDuringASkinSwitchReachTheReloadedPage) {
   plugKeyboardAndMouse();
   start();
   // A worker's message is on its way while the skin switch replaces every control.
-  ASSERT_TRUE(hub_->post(window_->windowId(), {shell::msg::kDeviceConfig, 1, 1, {}}));
+  ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kDeviceConfig, 1, 1, {}}));
   window_->core().switchSkin();
   EXPECT_TRUE(keyboardPage()->loaded());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
@@ -288,8 +310,8 @@ TEST_F(MainWindowTest, ALanguageChangeReachesEveryOpenWindow) {
       },
       kDeadlineMs));
   for (const auto& [code, devices] : {std::pair{"lan_de", "Geräte"}, {"lan_en", "Devices"}}) {
-    ASSERT_TRUE(hub_->post(window_->windowId(),
-                           {shell::msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)}));
+    ASSERT_TRUE(
+        hub_->post(window_->windowId(), {msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)}));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return control<QAbstractButton>("btn_home")->text() == QString::fromUtf8(devices); }, kDeadlineMs))
         << code;

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "messaging/messages.h"
 #include "mouse/colour_file.h"
-#include "mouse/mouse_messages.h"
 #include "platform/ini_profile.h"
 #include "ui/support/setting_test_support.h"
 #include "ui/toolkit/color_palette.h"
@@ -142,7 +142,7 @@ TEST_F(PopColorTest, AUserSlotTakesThePaletteColourAndOkSavesAndPostsIt) {
   EXPECT_TRUE(popup->finished());
   EXPECT_TRUE(popup->accepted());
   EXPECT_FALSE(popup->isVisible());
-  EXPECT_EQ(main.take(), (std::vector<Received>{{mouse::kMsgColourChosen, 1, std::int64_t(picked)}}));
+  EXPECT_EQ(main.take(), (std::vector<Received>{{msg::kPopColorOk, 1, std::int64_t(picked)}}));
   EXPECT_EQ(ini::readString(dir / kColourFile, "SelfDefine", "3"), std::to_string(picked));
   EXPECT_EQ(ini::readString(dir / kColourFile, "SelfDefine", "0"), "0");
 }
@@ -152,7 +152,7 @@ TEST_F(PopColorTest, TheKeyboardModeKeepsItsOwnFile) {
   click(*popup, "cust_color7");
   type(*popup, "colorHex", "abcdef");
   click(*popup, "popok");
-  EXPECT_EQ(main.take(), (std::vector<Received>{{mouse::kMsgColourChosen, 2, 0xFFABCDEF}}));
+  EXPECT_EQ(main.take(), (std::vector<Received>{{msg::kPopColorOk, 2, 0xFFABCDEF}}));
   EXPECT_EQ(mouse::readColourFile(mouse::colourFilePath(dir.path(), 2)).user[7], 0xFFABCDEFu);
   EXPECT_EQ(mouse::readColourFile(dir / kColourFile).user[7], 0u);
 }
@@ -199,7 +199,7 @@ TEST_F(PopColorTest, OpenedForAWindowItAnswersThatWindowAndGoesAway) {
   QTest::mouseClick(popup->findChild<QPushButton*>(QStringLiteral("popok")), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !owner.received.empty(); }));
-  EXPECT_EQ(owner.received, (std::vector<Received>{{mouse::kMsgColourChosen, 1, 0xFF00FF00}}));
+  EXPECT_EQ(owner.received, (std::vector<Received>{{msg::kPopColorOk, 1, 0xFF00FF00}}));
 
   // A skin without the layout: no popup.
   const LayoutLoader empty(QString::fromStdString(dir.path().string()));

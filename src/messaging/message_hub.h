@@ -1,14 +1,16 @@
 #pragma once
 // The one road from worker threads to the windows: the program's own window
-// messages (2025 ... 2074) and the window timers. Workers never touch a window;
-// they post or send through this interface, which the UI layer implements on the
-// UI thread's event loop. Plain C++, so that core code and its tests can use it
+// messages (2025 ... 2074, named in messaging/messages.h) and the window timers.
+// Workers never touch a window; they post or send through this interface, which
+// the UI layer implements on the UI thread's event loop. Plain C++, so that core code and its tests can use it
 // (with a fake) without the UI toolkit.
 
 #include <any>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+
+#include "messaging/messages.h"
 
 namespace qel {
 
@@ -17,8 +19,8 @@ namespace qel {
 using WindowId = std::uint32_t;
 inline constexpr WindowId kNoWindow = 0;
 
-inline constexpr int kFirstProgramMessage = 2025;
-inline constexpr int kLastProgramMessage = 2074;
+inline constexpr int kFirstProgramMessage = msg::kPopColorOk;
+inline constexpr int kLastProgramMessage = msg::kCloseAction;
 constexpr bool isProgramMessage(int id) { return id >= kFirstProgramMessage && id <= kLastProgramMessage; }
 
 struct WindowMessage {

@@ -1,0 +1,111 @@
+#include "app/shell_device_selection.h"
+
+#include "app/device_session.h"
+#include "app/shell_status.h"
+
+namespace qel::shell {
+namespace {
+
+constexpr std::size_t kCableEntry = 0;     // selected entry 1
+constexpr std::size_t kReceiverEntry = 1;  // selected entry 2
+
+}  // namespace
+
+DeviceSelection::DeviceSelection(ShellView& view) : view_(view) {}
+
+void DeviceSelection::attach(DeviceSession* session) { session_ = session; }
+
+device::LinkState& DeviceSelection::linkState() const {
+  if (session_) return session_->link().linkState();
+  return *idleState_;
+}
+
+bool DeviceSelection::bluetoothMode() const { return session_ && linkState().bluetoothMode != 0; }
+
+int DeviceSelection::online() const { return session_ ? linkState().online.load() : 0; }
+
+bool DeviceSelection::cablePresent() const {
+  return session_ && !session_->entries().empty() && session_->entries()[kCableEntry].present;
+}
+
+bool DeviceSelection::select() {
+  const int before = selectedEntry_;
+  auto& state = linkState();
+  const auto* entries = session_ ? &session_->entries() : nullptr;
+  const auto present = [&](std::size_t index) {
+    return entries && index < entries->size() && (*entries)[index].present != 0;
+  };
+  if (present(kCableEntry)) {
+    selectedEntry_ = 1;
+    state.online = 1;
+    state.setSelectedWriteHandle((*entries)[kCableEntry].writeHandle);
+    deviceInUse_ = true;
+  } else if (present(kReceiverEntry)) {
+    selectedEntry_ = 2;
+    state.setSelectedWriteHandle((*entries)[kReceiverEntry].writeHandle);
+    deviceInUse_ = true;
+  } else {
+    state.online = 0;
+    selectedEntry_ = 1;
+    deviceInUse_ = false;
+  }
+  return before != selectedEntry_;
+}
+
+std::vector<DeviceListItem> DeviceSelection::deviceList() const {
+  std::vector<DeviceListItem> items;
+  if (!session_) return items;
+  const auto& entries = session_->entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DeviceEntry& entry = entries[i];
+    DeviceListItem item{i,
+                        entry.devType,
+                        entry.uiTextName,
+                        entry.devNames.empty() ? entry.uiTextName : entry.devNames.front(),
+                        entry.normalImage,
+                        entry.hotImage,
+                        entry.pushedImage,
+                        entry.present != 0,
+                        static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
+                        {}};
+    if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); }
+
+void DeviceSelection::click(std::size_t index) {
+  if (!session_ || index >= session_->entries().size()) {
+    view_.openDevicePage({index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}});
+    return;
+  }
+  const DeviceEntry& entry = session_->entries()[index];
+  const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
+  linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
+  if (entry.present) {
+    deviceInUse_ = true;
+    if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);
+  }
+  view_.openDevicePage({index, entry.devType, mouse ? "/MouseDock/" : "/KeyboardDock/",
+                        std::filesystem::path("./res") / entry.devFolder});
+}
+
+std::optional<std::size_t> DeviceSelection::firstPresentMouse() const {
+  if (!session_) return std::nullopt;
+  return session_->firstPresent(device::DeviceKind::Mouse);
+}
+
+std::size_t DeviceSelection::navigationEntry(Page page) const {
+  if (page != Page::Mouse) return static_cast<std::size_t>(selectedEntry_ - 1);
+  if (!session_) return 0;
+  if (const auto mouse = firstPresentMouse()) return *mouse;
+  const auto& entries = session_->entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].devType == device::deviceTypeOf(device::DeviceKind::Mouse)) return i;
+  }
+  return entries.size();
+}
+
+}  // namespace qel::shell

@@ -1,0 +1,57 @@
+#pragma once
+// Which device the main window works on: the selected catalogue entry (the cable
+// keyboard, else the receiver), whether a device is in use, the home page's list
+// with the connection image of each card, and the page a click or a navigation
+// button opens. Lives on the UI thread.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/shell_view.h"
+#include "device/link_state.h"
+
+namespace qel {
+class DeviceSession;
+}
+
+namespace qel::shell {
+
+class DeviceSelection {
+ public:
+  explicit DeviceSelection(ShellView& view);
+
+  // The session the selection reads (null: no devices at all); must outlive this.
+  void attach(DeviceSession* session);
+  DeviceSession* session() const { return session_; }
+  device::LinkState& linkState() const;
+  bool bluetoothMode() const;
+  int online() const;
+
+  int selectedEntry() const { return selectedEntry_; }
+  bool deviceInUse() const { return deviceInUse_; }
+  // Selects the cable entry when present, else the receiver's; true when the
+  // selected entry number changed.
+  bool select();
+
+  std::vector<DeviceListItem> deviceList() const;
+  void showDeviceList() const;
+  // "ClickDevice": opens the entry's page (the keyboard page for an unknown entry).
+  void click(std::size_t index);
+  // What the navigation buttons open: the selected keyboard entry, or the first
+  // present mouse, else the first mouse of the catalogue (past the end when none).
+  std::size_t navigationEntry(Page page) const;
+  std::optional<std::size_t> firstPresentMouse() const;
+  bool cablePresent() const;
+
+ private:
+  ShellView& view_;
+  DeviceSession* session_ = nullptr;
+  // Link state when there is no session.
+  std::unique_ptr<device::LinkState> idleState_ = std::make_unique<device::LinkState>();
+  int selectedEntry_ = 1;
+  bool deviceInUse_ = false;
+};
+
+}  // namespace qel::shell
