@@ -68,7 +68,7 @@ void BluetoothEvents::response(std::int32_t code, const std::string& text) {
     view_.showKeyboardBattery(reading.percent, isLowBattery(reading.percent, true));
     polls_.refreshConnection();
   }
-  view_.deviceResponse(kind, *reply);
+  view_.deviceResponse(keyboard ? Page::Keyboard : Page::Mouse, kind, *reply);
 }
 
 }  // namespace qel::shell

@@ -68,8 +68,9 @@ class ShellView {
   virtual void keyboardLightingChanged() {}
   virtual void keyboardDeviceProfile(int) {}
   virtual void mouseButtonShown(int /*button*/, bool /*pressed*/) {}
-  // A Bluetooth reply; kind is its response kind (BluetoothResponseKind).
-  virtual void deviceResponse(int /*kind*/, const device::Report&) {}
+  // A Bluetooth reply for the page it belongs to; kind is its response kind
+  // (BluetoothResponseKind).
+  virtual void deviceResponse(Page /*page*/, int /*kind*/, const device::Report&) {}
   virtual void saveKeyboardProfile() {}
   virtual void showDpiPopup(std::int64_t) {}
   // Apply workers; false when none could be started.

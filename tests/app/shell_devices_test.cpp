@@ -118,7 +118,8 @@ TEST_F(ShellDevices, BluetoothEvents) {
   EXPECT_EQ(deliver(text(2065, "250", 0, 16)), (Lines{"battery 100 ok"}));
   EXPECT_EQ(deliver({2064, 0, 0}), (Lines{"connection res/Home/bluetooth.png -"}));
 
-  // A device response: a status reply updates the display and goes to the page.
+  // A device response: a status reply updates the display and goes to the page of
+  // its response kind (5 the keyboard's, 6 the mouse's).
   device::Report reply{};
   reply[0] = 6;
   reply[3] = 0x81;
@@ -127,8 +128,8 @@ TEST_F(ShellDevices, BluetoothEvents) {
   reply[10] = 0x32;
   const auto replyText = std::string(device::textView(device::reportText(reply)));
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x500)),
-            (Lines{"battery 50 ok", "connection res/Home/bluetooth.png -", "response 5 129"}));
-  EXPECT_EQ(deliver(text(2065, replyText, 0, 0x601)), (Lines{"response 6 129"}));
+            (Lines{"battery 50 ok", "connection res/Home/bluetooth.png -", "response keyboard 5 129"}));
+  EXPECT_EQ(deliver(text(2065, replyText, 0, 0x601)), (Lines{"response mouse 6 129"}));
   EXPECT_EQ(deliver(text(2065, "not hex", 0, 0x500)), Lines{});
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x700)), Lines{});
   EXPECT_EQ(deliver(text(2065, "query", 0, 17)), Lines{});  // no bridge: the query fails quietly

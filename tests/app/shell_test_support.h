@@ -241,7 +241,13 @@ class RecordingView final : public ShellView {
   void keyboardLightingChanged() override { add("lightingChanged"); }
   void keyboardDeviceProfile(int profile) override { add("deviceProfile", profile); }
   void mouseButtonShown(int button, bool pressed) override { add("button", button, pressed); }
-  void deviceResponse(int kind, const device::Report& report) override { add("response", kind, int(report[3])); }
+  void deviceResponse(Page page, int kind, const device::Report& report) override {
+    add("response",
+        page == Page::Keyboard ? "keyboard"
+        : page == Page::Mouse  ? "mouse"
+                               : "other",
+        kind, int(report[3]));
+  }
   void saveKeyboardProfile() override { add("saveProfile"); }
   void showDpiPopup(std::int64_t w) override { add("dpiPopup", w); }
   bool startKeyboardApply(std::int64_t w, std::int64_t l) override {

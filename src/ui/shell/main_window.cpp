@@ -442,10 +442,8 @@ void CQelMainWnd::mouseButtonShown(int button, bool pressed) {
   tellPage(mousePage_.get(), shell::PageNotification::ButtonShown, button, pressed ? 1 : 0);
 }
 
-void CQelMainWnd::deviceResponse(int kind, const device::Report& reply) {
-  // kind is the reply's response kind, not a device kind.
-  const bool keyboard = kind == static_cast<int>(shell::BluetoothResponseKind::Keyboard);
-  DevicePage* target = keyboard ? keyboardPage_.get() : mousePage_.get();
+void CQelMainWnd::deviceResponse(shell::Page page, int kind, const device::Report& reply) {
+  DevicePage* target = page == shell::Page::Keyboard ? keyboardPage_.get() : mousePage_.get();
   if (!target) return;
   Notification n = pageNotification(shell::PageNotification::DeviceResponse, kind);
   n.payload = reply;

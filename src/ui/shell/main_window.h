@@ -113,7 +113,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void keyboardLightingChanged() override;
   void keyboardDeviceProfile(int profile) override;
   void mouseButtonShown(int button, bool pressed) override;
-  void deviceResponse(int kind, const device::Report& reply) override;
+  void deviceResponse(shell::Page page, int kind, const device::Report& reply) override;
   void saveKeyboardProfile() override;
   void showDpiPopup(std::int64_t level) override;
   bool startKeyboardApply(std::int64_t wParam, std::int64_t lParam) override;
