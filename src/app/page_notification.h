@@ -29,7 +29,7 @@ enum class PageNotification {
   LightingChanged,  // the keyboard changed its lighting itself
   DeviceProfile,    // the keyboard's own profile: wParam
   ButtonShown,      // wParam button 0-15, lParam 1 pressed
-  DeviceResponse,   // a Bluetooth reply: wParam device kind, payload the report
+  DeviceResponse,   // a Bluetooth reply: wParam its response kind (5 keyboard, 6 mouse), payload the report
   DpiPopup,         // show the DPI popup: wParam the level
 };
 
