@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -43,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!store.groups().empty()) {
     store.UniqueMacroName(0, u"Macro");
     store.groupObject(0);
+  }
+  // What was read is written back and must read back the same. Beyond the 500 event
+  // slots every macro is written with, it grows by no more than a small multiple.
+  if (store.SaveFile()) {
+    std::size_t macros = 0;
+    for (const auto& group : store.groups()) macros += group.macros.size();
+    const auto written = std::filesystem::file_size(store.macroFile());
+    if (written > 64 * size + 128 * 1024 * (macros + 1)) __builtin_trap();
+    MacroStore again(qel::fuzz::scratchDir());
+    again.Load();
+    if (again.groups() != store.groups()) __builtin_trap();
+  }
+  // Damaged inputs are kept aside; one copy per input would fill the scratch folder.
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(store.macroFile().parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() == ".unreadable") std::filesystem::remove(it->path(), ec);
   }
 
   const auto groupFile = qel::fuzz::writeScratch("input.Macro.Config", bytes);

@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/json_read.h"
 
 namespace qel::macro {
 namespace {
@@ -17,12 +18,10 @@ std::optional<Json> fail(const std::filesystem::path& file, std::string reason, 
 std::optional<Json> readGroupFile(const std::filesystem::path& file, std::string* error) {
   const auto text = readFile(file);
   if (!text) return fail(file, "cannot be read", error);
-  Json group;
-  try {
-    group = Json::parse(*text);
-  } catch (const Json::exception& e) {
-    return fail(file, std::string("not valid JSON: ") + e.what(), error);
-  }
+  std::string reason;
+  auto parsed = parseJson(*text, &reason);
+  if (!parsed) return fail(file, reason, error);
+  Json group = std::move(*parsed);
   if (!group.is_object())
     return fail(file, "expected a group object, found " + std::string(jsonTypeName(group)), error);
   if (!group.contains("GrpName")) return fail(file, "no GrpName", error);

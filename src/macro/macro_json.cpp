@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/debug_log.h"
+#include "platform/json_write.h"
 
 namespace qel::macro {
 namespace {
@@ -177,12 +178,10 @@ Json arrayToJson(const Array& values) {
 std::string_view jsonTypeName(const Json& value) { return value.type_name(); }
 
 std::string dumpFile(const Json& tree, std::size_t sizeHint) {
-  std::string text;
-  if (sizeHint > 0) text.reserve(sizeHint + sizeHint / 16);
-  nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                Json::error_handler_t::replace);
-  serializer.dump(tree, true, false, 4);
-  return text;
+  // The file's own members nest eight levels deep (down to an event's extra values);
+  // anything deeper is a member the program does not know and goes on one line.
+  constexpr int kIndentedLevels = 8;
+  return printJson(tree, kIndentedLevels, sizeHint);
 }
 
 std::optional<std::u16string> nameFromJson(const Json& value) {

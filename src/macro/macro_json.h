@@ -49,9 +49,9 @@ Json newGroupObject(const MacroGroup& group);
 // A macro object with every key.
 Json newMacroObject(const MacroRecord& record);
 
-// The text of a file: indentation 4, keys in sorted order (as objects hold them),
-// invalid UTF-8 replaced. sizeHint (the size of the last dump) saves the string's
-// regrowth, which costs a large file as much again as the dump itself.
+// The text of a file: indentation 4 down to the file's own depth and one line below
+// it, keys in sorted order (as objects hold them), invalid UTF-8 replaced. sizeHint (the size of the last dump) saves
+// the string's regrowth, which costs a large file as much again as the dump itself.
 std::string dumpFile(const Json& tree, std::size_t sizeHint = 0);
 
 // The type name used in problem lines ("string", "array", ...).

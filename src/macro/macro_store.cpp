@@ -1,11 +1,12 @@
 #include "macro/macro_store.h"
 
-#include <ctime>
 #include <system_error>
 
 #include "macro/macro_naming.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/json_read.h"
+#include "platform/kept_aside.h"
 
 namespace qel::macro {
 namespace {
@@ -23,21 +24,6 @@ std::vector<std::u16string_view> namesOf(const auto& items, std::optional<std::s
     if (i != except) names.push_back(items[i].name);
   }
   return names;
-}
-
-// "macroConfig.json.20240501-153012.unreadable", with "-2", "-3", ... when taken.
-std::filesystem::path datedCopyName(const std::filesystem::path& file) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const std::string base = file.filename().string() + "." + stamp;
-  std::error_code ec;
-  for (int n = 1;; ++n) {
-    auto candidate = file.parent_path() / (base + (n == 1 ? "" : "-" + std::to_string(n)) + ".unreadable");
-    if (!std::filesystem::exists(candidate, ec)) return candidate;
-  }
 }
 
 bool copyMacroFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
@@ -68,13 +54,10 @@ LoadResult MacroStore::Load() {
   const bool exists = std::filesystem::exists(macroFile_, ec);
   std::string unreadable;
   if (const auto text = readFile(macroFile_, kMaxMacroFileBytes)) {
-    try {
-      Json parsed = Json::parse(*text);
-      tree_ = std::move(parsed);
+    if (auto parsed = parseJson(*text, &unreadable)) {
+      tree_ = std::move(*parsed);
       lastFileSize_ = text->size();
       result.fileRead = true;
-    } catch (const Json::exception& e) {
-      unreadable = std::string("not valid JSON: ") + e.what();
     }
   } else if (exists) {
     unreadable = "cannot be read";
@@ -152,15 +135,15 @@ void MacroStore::normaliseTree() {
 
 bool MacroStore::keepAside() {
   if (!keepAsidePending_) return true;
-  const auto target = datedCopyName(macroFile_);
   std::string error;
-  if (!copyMacroFile(macroFile_, target, &error)) {
-    debugLog("macro file: cannot keep " + macroFile_.string() + " aside as " + target.string() + ": " + error);
+  const auto target = qel::keepAside(macroFile_, &error);
+  if (!target) {
+    debugLog("macro file: cannot keep " + macroFile_.string() + " aside: " + error);
     return false;
   }
-  debugLog("macro file: kept the unreadable file aside as " + target.string());
+  debugLog("macro file: kept the unreadable file aside as " + target->string());
   keepAsidePending_ = false;
-  if (notice_) notice_->keptAside = target;
+  if (notice_) notice_->keptAside = *target;
   return true;
 }
 

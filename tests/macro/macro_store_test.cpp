@@ -168,6 +168,13 @@ struct BrokenFileCase {
 };
 void PrintTo(const BrokenFileCase& c, std::ostream* out) { *out << c.label; }
 
+// An unknown member holding arrays nested depth levels deep.
+Json nestedArrays(int depth) {
+  Json value = Json::array();
+  for (int i = 1; i < depth; ++i) value = Json::array({std::move(value)});
+  return value;
+}
+
 std::string withMember(const char* pointer, Json value) {
   Json file =
       macroFile({groupObject("G1", u"A", {macroObject("M1", u"m"), macroObject("M2", u"n")}), groupObject("G2", u"B")});
@@ -213,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenFileCase{"Truncated", withMember("/MacroGrpInfo/0/GrpGuid", "G1").substr(0, 300), 0, "not valid JSON"},
         BrokenFileCase{"Empty", "", 0, "not valid JSON"},
+        BrokenFileCase{"DeeplyNested", withMember("/MacroGrpInfo/0/extra", nestedArrays(100)), 0,
+                       "nested deeper than 64 levels"},
         BrokenFileCase{"Binary", std::string("\xFF\xFE{\0\"", 5), 0, "not valid JSON"},
         BrokenFileCase{"TopLevelArray", "[1, 2]", 0, "expected a JSON object, found array"},
         BrokenFileCase{"GroupsNotArray", R"({"MacroGrpInfo": {"GrpName": [65]}})", 0,
@@ -287,6 +296,35 @@ TEST_F(MacroStoreTest, ParseFailureKeepsThePreviousTree) {
   EXPECT_FALSE(store.Load().problems.empty());
   ASSERT_EQ(store.groups().size(), 1u);
   EXPECT_EQ(store.groups()[0].guid, "G1");
+}
+
+TEST_F(MacroStoreTest, TheSameDamageMetAtEveryStartIsKeptAsideOnce) {
+  writeMacroFile("{\"MacroGrpInfo\": [");
+  for (int start = 0; start < 3; ++start) {
+    MacroStore again(dir.path());
+    EXPECT_FALSE(again.Load().problems.empty());
+  }
+  EXPECT_EQ(test::filesWith(macroFolder(), ".unreadable").size(), 1u);
+}
+
+// Unknown members are kept as read; written back, a deeply nested one must not grow
+// with the square of its depth (a 28 KB import once made a 100 MB file).
+TEST_F(MacroStoreTest, DeepUnknownMembersAreWrittenBackWithinASmallMultipleOfTheirSize) {
+  Json file = macroFile({groupObject("G1", u"A", {macroObject("M1", u"m")})});
+  std::string nested;
+  for (int copy = 0; copy < 200; ++copy) nested += nestedArrays(60).dump();
+  file["MacroGrpInfo"][0]["extra"] = Json::array();
+  for (int copy = 0; copy < 200; ++copy) file["MacroGrpInfo"][0]["extra"].push_back(nestedArrays(60));
+  const std::string plain = macroFile({groupObject("G1", u"A", {macroObject("M1", u"m")})}).dump(4);
+  writeMacroFile(file.dump(4));
+  ASSERT_TRUE(store.Load().problems.empty());
+  ASSERT_TRUE(store.SaveFile());
+  const auto written = macroFileText().size();
+  EXPECT_LT(written, plain.size() + 4 * nested.size())
+      << "written " << written << " bytes for " << nested.size() << " bytes of nested members";
+  MacroStore reloaded(dir.path());
+  ASSERT_TRUE(reloaded.Load().problems.empty());
+  EXPECT_EQ(reloaded.tree(), store.tree());
 }
 
 TEST_F(MacroStoreTest, UnreadableFileIsNotOverwrittenWhenItCannotBeKeptAside) {

@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "platform/debug_log.h"
+#include "platform/file_notices.h"
 #include "qelctl.h"
 
 namespace qel::cli {
@@ -56,6 +57,15 @@ void printOut(std::string_view text) {
 
 namespace {
 
+// Damaged files met during the command: the user hears of each, with its kept copy.
+void reportFileNotices() {
+  for (const auto& notice : qel::FileNotices::instance().take()) {
+    std::fprintf(stderr, "qelctl: %s could not be used (%s)", notice.file.c_str(), notice.reason.c_str());
+    if (!notice.keptAside.empty()) std::fprintf(stderr, "; kept aside as %s", notice.keptAside.c_str());
+    std::fprintf(stderr, "\n");
+  }
+}
+
 void printUsage(std::FILE* to) {
   std::fprintf(to, "usage: qelctl [--root DIR] [--bus DIR] [--json] [--verbose] COMMAND [ARGS...]\n\ncommands:\n");
   for (const auto& command : commandTable()) {
@@ -106,15 +116,17 @@ int main(int argc, char** argv) {
   if (!verbose) qel::setDebugSink([](std::string_view) {});
   for (const auto& command : commandTable()) {
     if (command.name != commandName) continue;
+    int status = 1;
     try {
-      return command.run(context);
+      status = command.run(context);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "qelctl %s: %s\n", commandName.c_str(), e.message.c_str());
-      return 2;
+      status = 2;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "qelctl %s: %s\n", commandName.c_str(), e.what());
-      return 1;
     }
+    reportFileNotices();
+    return status;
   }
   std::fprintf(stderr, "qelctl: unknown command %s\n", commandName.c_str());
   printUsage(stderr);

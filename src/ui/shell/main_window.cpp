@@ -20,6 +20,7 @@
 #include "macro/macro_store.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
+#include "platform/file_notices.h"
 #include "ui/shell/close_window.h"
 #include "ui/shell/main_window_images.h"
 #include "ui/shell/setting_window.h"
@@ -213,6 +214,34 @@ void CQelMainWnd::initialise() {
   initialised_ = true;
   tray_.setToolTip(windowTitle());
   tray_.show();
+  // Files are read at start and by workers later (imports, applies): their notices
+  // are gathered here, a box at a time.
+  fileNoticeTimer_ = qtOwned<QTimer>(this);
+  connect(fileNoticeTimer_, &QTimer::timeout, this, [this] { showFileNotices(); });
+  fileNoticeTimer_->start(500);
+  showFileNotices();
+}
+
+void CQelMainWnd::showFileNotices() {
+  if (fileNoticeBox_) return;  // the next round shows what came meanwhile
+  const auto notices = FileNotices::instance().take();
+  if (notices.empty()) return;
+  QString message;
+  std::string lastId;
+  for (const auto& notice : notices) {
+    if (notice.messageId != lastId) {
+      if (!message.isEmpty()) message += QStringLiteral("\n\n");
+      message += QString::fromStdString(texts_.text(notice.messageId));
+      lastId = notice.messageId;
+    }
+    message += QStringLiteral("\n\n") + QString::fromStdString(notice.file.string());
+    if (!notice.keptAside.empty()) message += QStringLiteral("\n") + QString::fromStdString(notice.keptAside.string());
+  }
+  fileNoticeBox_ = qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+  fileNoticeBox_->setObjectName(QStringLiteral("fileNotice"));
+  fileNoticeBox_->setAttribute(Qt::WA_DeleteOnClose);
+  fileNoticeBox_->setStyleSheet(styleSheet());
+  fileNoticeBox_->open();
 }
 
 bool CQelMainWnd::event(QEvent* event) {

@@ -24,6 +24,7 @@
 #include "ui/toolkit/window.h"
 
 class QMessageBox;
+class QTimer;
 
 namespace qel {
 class DeviceSession;
@@ -161,6 +162,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void openVersionWindow();
   // The current language's texts on every control that names one.
   void retranslate();
+  // Damaged files met by any part of the program (on any thread), told once each.
+  void showFileNotices();
 
   MainWindowSetup setup_;
   LayoutLoader loader_;
@@ -176,6 +179,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   TrayIcon tray_;
   QPointer<QWidget> overlay_;  // "tranWnd", a Qt child
   QPointer<QMessageBox> message_;
+  QPointer<QMessageBox> fileNoticeBox_;
+  QTimer* fileNoticeTimer_ = nullptr;
   QPointer<QMessageBox> closeBox_;
   QPointer<Window> closeWindow_;    // the close popup, a Qt child
   QPointer<Window> settingWindow_;  // the settings window, a Qt child

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -18,10 +19,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/device_session.h"
 #include "app/language_file.h"
 #include "messaging/messages.h"
+#include "platform/file_notices.h"
 #include "platform/ini_profile.h"
 #include "platform/single_instance.h"
 #include "sim/memory_backend.h"
@@ -203,6 +206,33 @@ TEST_F(MainWindowTest, MalformedLayoutsNameTheFile) {
     EXPECT_FALSE(window.create(&error));
     EXPECT_TRUE(error.contains(QLatin1String(c.named))) << error.toStdString();
   }
+}
+
+TEST_F(MainWindowTest, ADamagedFileMetAnywhereIsShownOnceWithItsCopy) {
+  FileNotices::instance().clear();
+  plugKeyboardAndMouse();
+  start();
+  // A worker meets a damaged file after start-up.
+  const auto damaged = dir_.write("Profile0.json", "{\"KBconfig\": {");
+  std::thread worker([&] { reportUnreadableFile(damaged, "not valid JSON"); });
+  worker.join();
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (box = window_->findChild<QMessageBox*>(QStringLiteral("fileNotice"))) && box->isVisible(); },
+      kDeadlineMs));
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
+  EXPECT_TRUE(box->text().startsWith(QString::fromStdString(texts.text("FileKeptAside"))));
+  EXPECT_TRUE(box->text().contains(QString::fromStdString(damaged.string())));
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    if (entry.path().extension() == ".unreadable") copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(box->text().contains(QString::fromStdString(copies[0].string())));
+  box->accept();
+  // Met again, the same damage leaves nothing more to tell.
+  reportUnreadableFile(damaged, "not valid JSON");
+  EXPECT_TRUE(FileNotices::instance().take().empty());
+  FileNotices::instance().clear();
 }
 
 TEST_F(MainWindowTest, ASecondCopyBringsTheFirstToTheFront) {
