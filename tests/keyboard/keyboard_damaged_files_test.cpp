@@ -203,5 +203,26 @@ TEST(KeyboardDamagedFiles, TheConfigurationAndTheFactoryFile) {
   EXPECT_EQ(FileNotices::instance().take().size(), 2u);
 }
 
+// A damaged file that cannot even be copied (here a folder where the file should be):
+// the session neither writes over it nor sends anything to the keyboard.
+TEST(KeyboardDamagedFiles, AFileThatCannotBeKeptAsideBlocksSavingAndSending) {
+  FileNotices::instance().clear();
+  const KeyboardFolder folder;
+  const fs::path file = folder.config("Profile0.json");
+  fs::remove(file);
+  fs::create_directory(file);
+  folder.write("K87/Config/Profile0.json/inside", "the user's");
+  Rig rig(folder);
+  EXPECT_TRUE(rig.session->writesBlocked());
+  EXPECT_FALSE(rig.session->applyAndWait().has_value());
+  EXPECT_EQ(rig.keyboard.memory().packetCount(), 0u);
+  EXPECT_FALSE(rig.session->saveCurrentSlot());
+  EXPECT_EQ(folder.read("K87/Config/Profile0.json/inside"), "the user's");
+  const auto notices = FileNotices::instance().take();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].file, file);
+  EXPECT_TRUE(notices[0].keptAside.empty());
+}
+
 }  // namespace
 }  // namespace qel::keyboard

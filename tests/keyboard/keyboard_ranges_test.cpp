@@ -8,12 +8,15 @@
 
 #include <functional>
 
+#include "keyboard/keyboard_session.h"
 #include "keyboard_fixture.h"
 
 namespace qel::keyboard {
 namespace {
 
 using test::KeyboardFolder;
+using test::VirtualKeyboard;
+using Bytes = std::vector<std::uint8_t>;
 
 struct Case {
   const char* what;
@@ -136,6 +139,41 @@ TEST(KeyboardRanges, AllProfilesFormNamesTheProfileElement) {
   EXPECT_EQ(findOutOfRange(model.working, limitsOf(model)),
             (RangeProblems{"KBled[1][3].brightnessvalue: 6 is outside 0..5",
                            "KBKey.btn_KBKey_Z[3]: 1000 is not a key function"}));
+}
+
+// Values that got into the model past the loads (a caller that does not check) are
+// brought into range before encoding: the keyboard gets the key's factory function and
+// in-range lighting and sleep time.
+TEST(KeyboardRanges, NothingOutOfRangeIsEncoded) {
+  const KeyboardFolder folder;
+  VirtualKeyboard keyboard;
+  KeyboardSessionOptions options;
+  options.deviceFolder = folder.folder();
+  options.settingsFile = folder.settings();
+  options.link = &keyboard.link();
+  options.stampSeed = 3;
+  KeyboardSession session(options);
+  session.fill();
+  ASSERT_TRUE(session.applyAndWait());
+  auto& memory = keyboard.memory();
+  const Bytes keys = memory.read(0x04, 0, 0, 0, 640);
+  const Bytes lighting = memory.read(0x09, 0, 0, 75, 25);  // mode 2's area
+
+  ASSERT_TRUE(session.assignFunction("btn_KBKey_A", 99999));
+  session.setLightingBrightness(100);  // 6 - 100 would wrap to 0xA2
+  session.setLightingSpeed(999);
+  session.setLightingDirection(-1);
+  ASSERT_TRUE(session.applyAndWait());
+  EXPECT_EQ(memory.read(0x04, 0, 0, 0, 640), keys);
+  const Bytes sent = memory.read(0x09, 0, 0, 75, 25);
+  EXPECT_EQ(sent[0], kSpeedMax);
+  EXPECT_EQ(sent[1], 0);
+  EXPECT_EQ(sent[2], 6 - kBrightnessMax);
+  EXPECT_EQ(Bytes(sent.begin() + 3, sent.end()), Bytes(lighting.begin() + 3, lighting.end()));
+
+  ASSERT_TRUE(session.requestSleepTime(0));
+  ASSERT_TRUE(session.applyAndWait());
+  EXPECT_EQ(memory.read(0x02, -1, 3, 0, 2), (Bytes{60, 0}));  // one minute, the shortest the popup offers
 }
 
 }  // namespace
