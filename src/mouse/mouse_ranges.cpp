@@ -84,11 +84,9 @@ class RangeWalk {
         report(where, "no DPI level enabled", "at least one enabled level");
         if (fix_ && !profile.dpiLevels.empty()) profile.dpiLevels[0].enabled = 1;
       }
-      const int levels = std::max(static_cast<int>(profile.dpiLevels.size()), 1);
-      number(profile.currentDpiLevel, 0, levels - 1, where + ".cruseldpi");
-      // The mouse cannot stand on a level that is switched off.
-      if (const DpiLevel* current = dpiLevel(model, static_cast<int>(p), profile.currentDpiLevel);
-          current && current->enabled == 0) {
+      // The mouse cannot stand on a level that is missing or switched off.
+      const DpiLevel* current = dpiLevel(model, static_cast<int>(p), profile.currentDpiLevel);
+      if (!current || current->enabled == 0) {
         report(where + ".cruseldpi", std::to_string(profile.currentDpiLevel), "an enabled DPI level");
         if (fix_) {
           const auto on = std::find_if(profile.dpiLevels.begin(), profile.dpiLevels.end(),
