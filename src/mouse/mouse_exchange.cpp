@@ -66,6 +66,10 @@ std::filesystem::path mouseUndoPath(const std::filesystem::path& deviceFolder, U
          (kind == UndoKind::Import ? "MouseConfig.before-import.json" : "MouseConfig.before-reset.json");
 }
 
+std::filesystem::path mousePageSettingsUndoPath(const std::filesystem::path& deviceFolder) {
+  return deviceFolder / "Config" / "MouseSettings.before-reset.ini";
+}
+
 bool canUndo(const std::filesystem::path& deviceFolder, UndoKind kind) {
   std::error_code code;
   return std::filesystem::is_regular_file(mouseUndoPath(deviceFolder, kind), code);

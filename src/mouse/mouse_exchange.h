@@ -44,6 +44,8 @@ enum class UndoKind { Import, Reset };
 // The copy of the working file an import or a reset made before replacing it.
 std::filesystem::path mouseUndoPath(const std::filesystem::path& deviceFolder, UndoKind kind);
 bool canUndo(const std::filesystem::path& deviceFolder, UndoKind kind);
+// The power and sensor settings a reset replaced in the settings file.
+std::filesystem::path mousePageSettingsUndoPath(const std::filesystem::path& deviceFolder);
 
 // The target with the suffix the import filter lists: "backup" and "backup.Config"
 // both become "backup.Mouse.Config".

@@ -83,6 +83,7 @@ ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const st
                              UndoKind kind, MouseModel& model, StampGenerator& generator) {
   auto result = undoMouseConfigFile(deviceFolder, kind);
   if (!result) return result;
+  if (kind == UndoKind::Reset) copyResetPageSettings(mousePageSettingsUndoPath(deviceFolder), settingsFile);
   reloadWithFileSteps(deviceFolder, settingsFile, model, generator);
   return result;
 }
@@ -91,6 +92,11 @@ ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const s
                               MouseModel& model, StampGenerator& generator) {
   auto result = resetMouseConfigFile(deviceFolder);
   // A failed copy is not fatal: the reload then shows the old working file.
+  if (result) {
+    std::error_code error;
+    std::filesystem::remove(mousePageSettingsUndoPath(deviceFolder), error);
+    copyResetPageSettings(settingsFile, mousePageSettingsUndoPath(deviceFolder));
+  }
   restoreFactoryPageSettings(settingsFile);
   fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Factory);
   if (!storeDpiSteps(deviceFolder, model)) debugLog("mouse reset: DPI steps not stored");

@@ -43,15 +43,15 @@ ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const 
                                std::string_view modelName, const std::filesystem::path& source, MouseModel& model,
                                StampGenerator& generator);
 
-// Reset: the factory file over the working file, the factory settings of section
-// "Reset" into "Set", a reload whose DPI steps come from "profile_reset%d" (and are
-// written back as "profile%d"), and new stamps for slots 0 ... 3. The caller then
-// starts a forced full write.
+// Reset: the factory file over the working file (the old one kept for an undo), the
+// factory settings of section "Reset" into "Set" (the old ones kept beside it), a reload whose DPI steps come from
+// "profile_reset%d" (and are written back as "profile%d"), and new stamps for slots 0 ... 3. The caller then starts a
+// forced full write.
 ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                               MouseModel& model, StampGenerator& generator);
 
-// Undo of an import or a reset: the kept working file back, then a reload as after
-// an import. The caller then starts a forced full write.
+// Undo of an import or a reset: the kept working file back (and, for a reset, the
+// kept power and sensor settings), then a reload as after an import. The caller then starts a forced full write.
 ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                              UndoKind kind, MouseModel& model, StampGenerator& generator);
 

@@ -335,14 +335,21 @@ TEST(MouseFiles, UndoBringsBackWhatImportOrResetReplaced) {
   EXPECT_EQ(rig.storedSteps(), mySteps);
   EXPECT_EQ(rig.session->model().profiles, myModel.profiles);
 
+  ini::writeString(rig.folder.settings, "Set", "SleepTime", "33");
+  ini::writeString(rig.folder.settings, "Set", "LODHeight", "1");
   ASSERT_TRUE(rig.session->reset());
   ASSERT_TRUE(rig.finishStartedWrite());
   ASSERT_EQ(rig.session->model().profiles[1].fireValue, 20);
+  ASSERT_EQ(ini::readNumber(rig.folder.settings, "Set", "SleepTime"), 10);
   ASSERT_TRUE(rig.session->undo(UndoKind::Reset));
   ASSERT_TRUE(rig.finishStartedWrite());
   EXPECT_EQ(rig.folder.configText(), mine);
   EXPECT_EQ(rig.storedSteps(), mySteps);
   EXPECT_EQ(rig.session->model().profiles[1].fireValue, 45);
+  EXPECT_EQ(ini::readNumber(rig.folder.settings, "Set", "SleepTime"), 33);
+  EXPECT_EQ(ini::readNumber(rig.folder.settings, "Set", "LODHeight"), 1);
+  EXPECT_EQ(rig.session->model().pageSettings.sleepTime, 33);
+  EXPECT_EQ(rig.mouse.read(0x02, -1, 3, 0, 2), (Bytes{0xBC, 0x07})) << "33 minutes in seconds";
   expectSafeMouse(rig.mouse, "after the undo");
 }
 
