@@ -23,8 +23,8 @@ void applyDpiSteps(MouseModel& model, const MouseDpiValues& steps) {
 }
 
 bool storeDpiSteps(const std::filesystem::path& deviceFolder, const MouseModel& model) {
-  // A level the model lacks keeps the stored step: the factory part must never
-  // become zeros because a model came without levels.
+  // A level the model lacks keeps its stored step: a model that came without levels
+  // must never turn the stored steps into zeros.
   MouseDpiValues steps = readMouseDpiValues(deviceFolder, model.description.chipNumber, DpiValueSet::Applied);
   const MouseDpiValues own = dpiStepsOf(model);
   for (std::size_t p = 0; p < kProfileCount; ++p) {
