@@ -8,6 +8,7 @@
 #include "mouse/mouse_config_file.h"
 #include "mouse/mouse_dpi_memory.h"
 #include "mouse/mouse_page_settings.h"
+#include "mouse/mouse_ranges.h"
 #include "platform/debug_log.h"
 
 namespace qel::mouse {
@@ -207,6 +208,10 @@ void ApplyRun::singleRequest() {
 }
 
 void ApplyRun::saveFiles() {
+  if (!job_.saveWorkingFile) {
+    debugLog("mouse apply: working file left alone (its damaged copy could not be kept aside)");
+    return;
+  }
   saveMouseConfig(job_.deviceFolder, model_);
   if (!storeDpiSteps(job_.deviceFolder, model_)) debugLog("mouse apply: DPI steps not stored");
 }
@@ -227,6 +232,9 @@ void ApplyRun::renewStamps() {
 }  // namespace
 
 MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job) {
+  // The one gate every write passes: whatever the page, a file or a tool put into
+  // the model, the mouse gets only values its controls allow.
+  for (const auto& issue : clampMouseValues(job.model)) debugLog("mouse apply: clamped " + describeIssue(issue));
   ApplyRun run(link, job);
   return run.run();
 }

@@ -57,6 +57,9 @@ struct MouseApplyJob {
   int connectionByte = 0;
   std::filesystem::path deviceFolder;
   std::filesystem::path settingsFile;
+  // False while a damaged working file could not be kept aside: the run then writes
+  // neither the working file nor the DPI steps.
+  bool saveWorkingFile = true;
   // Draws a configuration stamp; empty = a generator seeded from the system.
   std::function<std::uint16_t()> drawStamp;
   MessageHub* hub = nullptr;  // not owned; null sends no messages
@@ -83,6 +86,7 @@ struct MouseApplyResult {
 };
 
 // Runs the request on the calling thread (the worker's body; tools call it directly).
+// Every value is brought into range (clampMouseValues) before anything is sent.
 MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job);
 
 // Takes a run's outcome into the page's model: the mouse's profile, the values

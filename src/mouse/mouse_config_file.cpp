@@ -4,13 +4,19 @@
 #include <limits>
 #include <stdexcept>
 
+#include "knowledge/device_feature_keys.h"
+#include "mouse/mouse_ranges.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/file_notices.h"
+#include "platform/json_read.h"
+#include "platform/kept_aside.h"
 
 namespace qel::mouse {
 namespace {
 
 constexpr std::size_t kMaxConfigBytes = 16u * 1024u * 1024u;
+constexpr const char* kSections[] = {"mousekey", "mousekeyMacro", "mouseadv", "mouseled", "mousemain"};
 
 // A member that is missing or of the wrong type; its text says where.
 struct ReadError : std::runtime_error {
@@ -100,6 +106,7 @@ void readButtons(const Json& config, MouseModel& model) {
 
 void readProfiles(const Json& config, MouseModel& model) {
   const Json& adv = member(config, "mouseconfig", "mouseadv");
+  if (!adv.is_array()) fail("mouseconfig.mouseadv", "an array", adv);
   for (std::size_t p = 0; p < kProfileCount; ++p) {
     const std::string where = "mouseconfig.mouseadv[" + std::to_string(p) + "]";
     const Json& object = element(adv, "mouseconfig.mouseadv", p);
@@ -124,6 +131,7 @@ void readProfiles(const Json& config, MouseModel& model) {
 
 void readLighting(const Json& config, MouseModel& model) {
   const Json& led = member(config, "mouseconfig", "mouseled");
+  if (!led.is_array()) fail("mouseconfig.mouseled", "an array", led);
   for (std::size_t p = 0; p < kProfileCount; ++p) {
     const std::string profileWhere = "mouseconfig.mouseled[" + std::to_string(p) + "]";
     const Json& modes = element(led, "mouseconfig.mouseled", p);
@@ -168,22 +176,54 @@ std::filesystem::path mouseResetConfigPath(const std::filesystem::path& deviceFo
   return deviceFolder / "Config" / "ResetMouseConfig.json";
 }
 
-ConfigReadResult readMouseConfig(const Json& document, MouseModel& model) {
+namespace {
+
+ConfigReadResult readSections(const Json& document, MouseModel& model, bool onto) {
   try {
     const Json& config = member(document, "document", "mouseconfig");
     if (!config.is_object()) fail("mouseconfig", "an object", config);
+    if (onto && mouseSectionsIn(document).empty()) {
+      throw ReadError("mouseconfig: carries none of the mouse sections");
+    }
     // Read into a copy, so that a fault half way leaves the model as it was.
     MouseModel read = model;
-    for (auto& table : read.bindings) table = bindingTemplate();
+    if (!onto || config.contains("mousekey")) {
+      for (auto& table : read.bindings) table = bindingTemplate();
+    }
+    if (onto && !config.contains("mousekey") && config.contains("mousekeyMacro")) {
+      // Macro ids alone would keep the old values with another macro's ids.
+      throw ReadError("mouseconfig.mousekeyMacro: comes without mouseconfig.mousekey");
+    }
     readButtons(config, read);
-    readProfiles(config, read);
-    readLighting(config, read);
-    readMain(config, read);
+    if (!onto || config.contains("mouseadv")) readProfiles(config, read);
+    if (!onto || config.contains("mouseled")) readLighting(config, read);
+    if (!onto || config.contains("mousemain")) readMain(config, read);
     model = std::move(read);
     return {true, {}};
   } catch (const std::exception& error) {
     return {false, error.what()};
   }
+}
+
+}  // namespace
+
+ConfigReadResult readMouseConfig(const Json& document, MouseModel& model) {
+  return readSections(document, model, false);
+}
+
+ConfigReadResult readMouseConfigOnto(const Json& document, MouseModel& model) {
+  return readSections(document, model, true);
+}
+
+std::vector<std::string> mouseSectionsIn(const Json& document) {
+  std::vector<std::string> found;
+  if (!document.is_object()) return found;
+  const auto config = document.find("mouseconfig");
+  if (config == document.end() || !config->is_object()) return found;
+  for (const char* section : kSections) {
+    if (config->contains(section)) found.emplace_back(section);
+  }
+  return found;
 }
 
 Json mouseConfigDocument(const MouseModel& model) {
@@ -235,25 +275,80 @@ Json mouseConfigDocument(const MouseModel& model) {
 }
 
 ConfigReadResult parseConfigFile(const std::filesystem::path& file, Json& document) {
-  const auto bytes = readFile(file, kMaxConfigBytes);
-  if (!bytes) return {false, "cannot read " + file.string()};
-  try {
-    document = Json::parse(*bytes);
-  } catch (const Json::exception& error) {
-    return {false, file.string() + ": " + error.what()};
-  }
+  std::string error;
+  auto parsed = readJsonFile(file, &error, kMaxConfigBytes);
+  if (!parsed) return {false, file.string() + ": " + error};
+  document = std::move(*parsed);
   return {true, {}};
+}
+
+void builtInMouseConfig(const std::filesystem::path& deviceFolder, MouseModel& model) {
+  const MouseDescription& description = model.description;
+  for (auto& table : model.bindings) {
+    table = bindingTemplate();
+    for (int j = 0; j < kMouseButtonKeyCount; ++j) table[buttonName(j)].value = factoryButtonValue(model, j);
+  }
+  const auto steps = readMouseDpiValues(deviceFolder, description.chipNumber, DpiValueSet::Factory);
+  const int shown = description.uiDpiGearNum > 0 ? description.uiDpiGearNum : kDpiLevelCount;
+  for (std::size_t p = 0; p < kProfileCount; ++p) {
+    MouseProfileSettings& profile = model.profiles[p];
+    profile = {};
+    profile.reportRate = 3;
+    profile.fireValue = 20;
+    for (std::size_t k = 0; k < kDpiLevelCount; ++k) {
+      const int step = steps[p][k] > 0 ? steps[p][k] : static_cast<int>(k + 1);
+      profile.dpiLevels.push_back({static_cast<int>(k) < shown ? 1 : 0, step, 0xFFFFFFFFu});
+    }
+  }
+  const int mode = description.lightingModes.empty() ? 0 : description.lightingModes.begin()->first;
+  for (auto& modes : model.lighting) {
+    for (auto& record : modes) record = {mode, 3, 3, 0, {{1, 0xFFFFFFFFu}}};
+  }
+  model.main = {1, 0};
 }
 
 ConfigReadResult loadMouseConfig(const std::filesystem::path& deviceFolder, MouseModel& model) {
   const auto file = mouseConfigPath(deviceFolder);
-  Json document;
-  auto result = parseConfigFile(file, document);
-  if (result) {
-    result = readMouseConfig(document, model);
-    if (!result) result.error = file.string() + ": " + result.error;
+  ConfigReadResult result;
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing)) {
+    result.error = file.string() + ": missing";
+  } else {
+    Json document;
+    result = parseConfigFile(file, document);
+    if (result) {
+      result = readMouseConfig(document, model);
+      if (!result) result.error = file.string() + ": " + result.error;
+    }
+    // The copy must exist before anything may write over the damaged file.
+    if (!result) result.saveAllowed = !reportUnreadableFile(file, result.error).empty();
   }
-  if (!result) debugLog("mouse configuration not loaded: " + result.error);
+  if (!result) {
+    debugLog("mouse configuration not loaded (" + result.error + "); using the factory values");
+    result.factoryValues = true;
+    Json factory;
+    const auto factoryFile = mouseResetConfigPath(deviceFolder);
+    ConfigReadResult read = parseConfigFile(factoryFile, factory);
+    if (read) read = readMouseConfig(factory, model);
+    if (!read) {
+      debugLog("mouse factory file " + factoryFile.string() + " not usable (" + read.error + "); built-in values");
+      builtInMouseConfig(deviceFolder, model);
+    }
+  }
+  result.clamped = clampMouseValues(model);
+  bool fileClamped = false;
+  for (const auto& issue : result.clamped) {
+    debugLog("mouse configuration value clamped: " + describeIssue(issue));
+    fileClamped = fileClamped || issue.member.starts_with("mouseconfig");
+  }
+  // The next save writes the clamped values: the file as it was is kept first.
+  if (fileClamped && result.ok) {
+    std::string error;
+    if (!keepAside(file, &error)) {
+      debugLog("mouse configuration with clamped values not kept aside: " + error);
+      result.saveAllowed = false;
+    }
+  }
   return result;
 }
 

@@ -23,7 +23,16 @@ void applyDpiSteps(MouseModel& model, const MouseDpiValues& steps) {
 }
 
 bool storeDpiSteps(const std::filesystem::path& deviceFolder, const MouseModel& model) {
-  return writeMouseDpiValues(deviceFolder, model.description.chipNumber, dpiStepsOf(model));
+  // A level the model lacks keeps its stored step: a model that came without levels
+  // must never turn the stored steps into zeros.
+  MouseDpiValues steps = readMouseDpiValues(deviceFolder, model.description.chipNumber, DpiValueSet::Applied);
+  const MouseDpiValues own = dpiStepsOf(model);
+  for (std::size_t p = 0; p < kProfileCount; ++p) {
+    for (std::size_t k = 0; k < kDpiLevelCount; ++k) {
+      if (own[p][k] > 0) steps[p][k] = own[p][k];
+    }
+  }
+  return writeMouseDpiValues(deviceFolder, model.description.chipNumber, steps);
 }
 
 }  // namespace qel::mouse

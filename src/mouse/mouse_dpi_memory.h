@@ -16,7 +16,8 @@ MouseDpiValues dpiStepsOf(const MouseModel& model);
 // a short list) leave the level's step alone: no step is ever below 1.
 void applyDpiSteps(MouseModel& model, const MouseDpiValues& steps);
 
-// Writes "profile0" ... "profile2" of the model's chip.
+// Writes "profile0" ... "profile2" of the model's chip; a level the model lacks
+// keeps its stored step.
 bool storeDpiSteps(const std::filesystem::path& deviceFolder, const MouseModel& model);
 
 }  // namespace qel::mouse

@@ -1,6 +1,7 @@
 #include "mouse/mouse_page_fill.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "knowledge/device_feature.h"
 #include "mouse/mouse_dpi_memory.h"
@@ -10,17 +11,28 @@
 namespace qel::mouse {
 namespace {
 
+// stepSet nullopt keeps the working file's steps: after an import or an undo the
+// file holds the steps the user chose, and the description's are the old ones.
 MouseFillResult fill(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
-                     MouseModel& model, StampGenerator& generator, DpiValueSet stepSet) {
+                     MouseModel& model, StampGenerator& generator, std::optional<DpiValueSet> stepSet) {
   MouseFillResult result;
   model.description = readMouseDescription(deviceFolder);
   result.stampsDrawn = ensureStamps(deviceFolder, model.description.stamps, generator);
   model.pageSettings = readPageSettings(settingsFile);
   result.config = loadMouseConfig(deviceFolder, model);
-  applyDpiSteps(model, readMouseDpiValues(deviceFolder, model.description.chipNumber, stepSet));
+  if (stepSet) {
+    applyDpiSteps(model, readMouseDpiValues(deviceFolder, model.description.chipNumber, *stepSet));
+  }
   clampDpiSteps(model);
   disableLevelsBeyondGearNum(model, model.main.currentProfile);
   return result;
+}
+
+void reloadWithFileSteps(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                         MouseModel& model, StampGenerator& generator) {
+  const auto filled = fill(deviceFolder, settingsFile, model, generator, std::nullopt);
+  if (filled.config.saveAllowed && !storeDpiSteps(deviceFolder, model)) debugLog("mouse reload: DPI steps not stored");
+  renewStamps(deviceFolder, model.description.stamps, generator, 0, kStampCount - 1);
 }
 
 }  // namespace
@@ -54,12 +66,25 @@ void renewStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps
 }
 
 ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                               const ImportPlan& plan, MouseModel& model, StampGenerator& generator) {
+  auto result = writeMouseImport(deviceFolder, plan);
+  if (!result) return result;
+  reloadWithFileSteps(deviceFolder, settingsFile, model, generator);
+  return result;
+}
+
+ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                                std::string_view modelName, const std::filesystem::path& source, MouseModel& model,
                                StampGenerator& generator) {
-  auto result = importMouseConfig(deviceFolder, modelName, source);
+  return importAndReload(deviceFolder, settingsFile, planMouseImport(source, modelName, model), model, generator);
+}
+
+ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                             UndoKind kind, MouseModel& model, StampGenerator& generator) {
+  auto result = undoMouseConfigFile(deviceFolder, kind);
   if (!result) return result;
-  fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Applied);
-  renewStamps(deviceFolder, model.description.stamps, generator, 0, kStampCount - 1);
+  if (kind == UndoKind::Reset) copyResetPageSettings(mousePageSettingsUndoPath(deviceFolder), settingsFile);
+  reloadWithFileSteps(deviceFolder, settingsFile, model, generator);
   return result;
 }
 
@@ -67,6 +92,11 @@ ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const s
                               MouseModel& model, StampGenerator& generator) {
   auto result = resetMouseConfigFile(deviceFolder);
   // A failed copy is not fatal: the reload then shows the old working file.
+  if (result) {
+    std::error_code error;
+    std::filesystem::remove(mousePageSettingsUndoPath(deviceFolder), error);
+    copyResetPageSettings(settingsFile, mousePageSettingsUndoPath(deviceFolder));
+  }
   restoreFactoryPageSettings(settingsFile);
   fill(deviceFolder, settingsFile, model, generator, DpiValueSet::Factory);
   if (!storeDpiSteps(deviceFolder, model)) debugLog("mouse reset: DPI steps not stored");

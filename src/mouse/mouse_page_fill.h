@@ -33,18 +33,26 @@ void disableLevelsBeyondGearNum(MouseModel& model, int profile);
 void renewStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps, StampGenerator& generator, int first,
                  int last);
 
-// Import: checks and copies the file (see importMouseConfig); on success reloads
-// the model and draws new stamps for slots 0 ... 3. The caller then starts a forced
-// full write.
+// Import: writes the checked plan (see writeMouseImport); on success reloads the
+// model with the file's DPI steps (stored back as "profile%d") and draws new stamps
+// for slots 0 ... 3. The caller then starts a forced full write.
+ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                               const ImportPlan& plan, MouseModel& model, StampGenerator& generator);
+// The same for source read onto model (see planMouseImport; no macro check).
 ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                                std::string_view modelName, const std::filesystem::path& source, MouseModel& model,
                                StampGenerator& generator);
 
-// Reset: the factory file over the working file, the factory settings of section
-// "Reset" into "Set", a reload whose DPI steps come from "profile_reset%d" (and are
-// written back as "profile%d"), and new stamps for slots 0 ... 3. The caller then
-// starts a forced full write.
+// Reset: the factory file over the working file (the old one kept for an undo), the
+// factory settings of section "Reset" into "Set" (the old ones kept beside it), a reload whose DPI steps come from
+// "profile_reset%d" (and are written back as "profile%d"), and new stamps for slots 0 ... 3. The caller then starts a
+// forced full write.
 ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                               MouseModel& model, StampGenerator& generator);
+
+// Undo of an import or a reset: the kept working file back (and, for a reset, the
+// kept power and sensor settings), then a reload as after an import. The caller then starts a forced full write.
+ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
+                             UndoKind kind, MouseModel& model, StampGenerator& generator);
 
 }  // namespace qel::mouse

@@ -21,4 +21,8 @@ bool writeAppliedPageSettings(const std::filesystem::path& settingsFile, const M
 // "RippleCtrlEn" from section "Reset" into "Set".
 bool restoreFactoryPageSettings(const std::filesystem::path& settingsFile);
 
+// Copies those five keys of section "Set" from one file to another (keys the source
+// lacks stay as they are): what a reset keeps for its undo, and what the undo puts back.
+bool copyResetPageSettings(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace qel::mouse

@@ -12,7 +12,9 @@ MouseSession::MouseSession(device::DeviceLink& link, MouseSessionOptions options
     : link_(link), options_(std::move(options)), worker_(link) {}
 
 MouseFillResult MouseSession::fill() {
-  return fillMouseModel(options_.deviceFolder, options_.settingsFile, model_, generator_);
+  auto result = fillMouseModel(options_.deviceFolder, options_.settingsFile, model_, generator_);
+  saveAllowed_ = result.config.saveAllowed;
+  return result;
 }
 
 bool MouseSession::requestApply(int kind, int profile, bool full) {
@@ -31,6 +33,7 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   job.imageBuilder = options_.imageBuilder;
   job.deviceFolder = options_.deviceFolder;
   job.settingsFile = options_.settingsFile;
+  job.saveWorkingFile = saveAllowed_;
   job.drawStamp = options_.drawStamp;
   job.hub = options_.hub;
   job.mainWindow = options_.mainWindow;
@@ -89,19 +92,46 @@ bool MouseSession::startForcedFull() {
   return requestApply(0, model_.main.currentProfile, true);
 }
 
-ExchangeResult MouseSession::importFrom(const std::filesystem::path& source) {
-  if (worker_.running()) return {false, {}, "a write is running"};
-  auto result =
-      importAndReload(options_.deviceFolder, options_.settingsFile, options_.modelName, source, model_, generator_);
-  if (result) startForcedFull();
-  return result;
+MacroExists MouseSession::macroExists() const {
+  if (!options_.macroLookup) return {};
+  return [lookup = options_.macroLookup](const MouseButtonBinding& binding) {
+    return lookup(binding.macroGroupId, binding.macroId) != nullptr;
+  };
 }
 
-ExchangeResult MouseSession::reset() {
-  if (worker_.running()) return {false, {}, "a write is running"};
-  auto result = resetAndReload(options_.deviceFolder, options_.settingsFile, model_, generator_);
+ImportPlan MouseSession::planImport(const std::filesystem::path& source) const {
+  return planMouseImport(source, options_.modelName, model_, macroExists());
+}
+
+ExchangeResult MouseSession::importPlanned(const ImportPlan& plan) {
+  if (worker_.running()) return {false, {}, "a write is running", {}, {}};
+  auto result = importAndReload(options_.deviceFolder, options_.settingsFile, plan, model_, generator_);
+  if (!result) return result;
+  saveAllowed_ = true;
   startForcedFull();
   return result;
 }
+
+ExchangeResult MouseSession::importFrom(const std::filesystem::path& source) {
+  return importPlanned(planImport(source));
+}
+
+ExchangeResult MouseSession::reset() {
+  if (worker_.running()) return {false, {}, "a write is running", {}, {}};
+  auto result = resetAndReload(options_.deviceFolder, options_.settingsFile, model_, generator_);
+  if (result) saveAllowed_ = true;
+  startForcedFull();
+  return result;
+}
+
+ExchangeResult MouseSession::undo(UndoKind kind) {
+  if (worker_.running()) return {false, {}, "a write is running", {}, {}};
+  auto result = undoAndReload(options_.deviceFolder, options_.settingsFile, kind, model_, generator_);
+  if (!result) return result;
+  startForcedFull();
+  return result;
+}
+
+bool MouseSession::canUndo(UndoKind kind) const { return mouse::canUndo(options_.deviceFolder, kind); }
 
 }  // namespace qel::mouse

@@ -74,18 +74,27 @@ class MouseSession {
   std::optional<MouseApplyResult> waitForApply();
 
   ExchangeResult exportTo(const std::filesystem::path& target) const;
-  // Import and reset reload the model, draw four stamps and start a forced full
-  // write (when none runs).
+  // Checks an import against the current model (macros through the macro lookup)
+  // without writing anything: the page asks the user with the plan's sections.
+  ImportPlan planImport(const std::filesystem::path& source) const;
+  // Import, reset and undo reload the model, draw four stamps and start a forced
+  // full write (when none runs).
+  ExchangeResult importPlanned(const ImportPlan& plan);
   ExchangeResult importFrom(const std::filesystem::path& source);
   ExchangeResult reset();
+  ExchangeResult undo(UndoKind kind);
+  bool canUndo(UndoKind kind) const;
 
  private:
   void takeResult(const MouseApplyResult& result);
   bool startForcedFull();
+  MacroExists macroExists() const;
 
   device::DeviceLink& link_;
   MouseSessionOptions options_;
   MouseModel model_;
+  // False while the working file is damaged and no copy of it could be kept.
+  bool saveAllowed_ = true;
   MouseApplyFlags flags_;
   int currentKey_ = 0;
   int connectionByte_ = 0;

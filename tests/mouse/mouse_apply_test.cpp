@@ -357,19 +357,21 @@ TEST(MouseApply, SingleKinds) {
   }
 }
 
-TEST(MouseApply, DpiStepsWithoutATableRow) {
+// A step outside the sensor table is brought to the nearest row before it is sent:
+// the mouse never gets a level of DPI 0.
+TEST(MouseApply, DpiStepsOutsideTheTableAreClampedBeforeSending) {
   ApplyRig rig;
-  rig.model.profiles[0].dpiLevels[0].step = 0;    // counts as row 1
-  rig.model.profiles[0].dpiLevels[1].step = 161;  // beyond the 160 rows: values 0
+  rig.model.profiles[0].dpiLevels[0].step = 0;    // row 1
+  rig.model.profiles[0].dpiLevels[1].step = 161;  // beyond the 160 rows: row 160
   rig.model.profiles[0].dpiLevels[2].step = -5;
   rig.run(ApplyRig::single(device::op::kTable));
   const Bytes dpi = rig.mouse.read(0x06, 0, 0, 0, 8);
-  EXPECT_EQ(dpi, (Bytes{0x3F, 2, 2, 0, 0, 0, 2, 0}));
+  EXPECT_EQ(dpi, (Bytes{0x3F, 2, 2, 0, 0xA0, 0, 2, 0}));
   MouseModel saved;
   ASSERT_TRUE(loadMouseConfig(rig.folder.folder, saved));
   EXPECT_EQ(saved.profiles[0].dpiLevels[0].step, 1);
-  EXPECT_EQ(saved.profiles[0].dpiLevels[1].step, 161);
-  EXPECT_EQ(ini::readString(rig.folder.feature(), "ChipReset7", "profile0").substr(0, 8), "1,161,1,");
+  EXPECT_EQ(saved.profiles[0].dpiLevels[1].step, 160);
+  EXPECT_EQ(ini::readString(rig.folder.feature(), "ChipReset7", "profile0").substr(0, 8), "1,160,1,");
 }
 
 }  // namespace

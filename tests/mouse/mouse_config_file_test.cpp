@@ -160,20 +160,33 @@ TEST(MouseConfigFile, BrokenFilesChangeNothing) {
   }
 }
 
-TEST(MouseConfigFile, UnreadableWorkingFileKeepsTheModel) {
+// A damaged working file is kept aside and the factory file takes its place; a
+// missing one simply starts from the factory file.
+TEST(MouseConfigFile, UnreadableWorkingFileGivesTheFactoryValues) {
   MouseFolder folder;
-  const MouseModel before = shippedModel();
+  MouseModel factory;
+  Json factoryDocument;
+  ASSERT_TRUE(parseConfigFile(folder.folder / "Config/ResetMouseConfig.json", factoryDocument));
+  ASSERT_TRUE(readMouseConfig(factoryDocument, factory));
+  MouseModel edited = shippedModel();
+  edited.profiles[0].fireValue = 55;
   for (const std::string text : {"", "{\"mouseconfig\": {", "[1, 2]", "\xff\xfe{}"}) {
     ASSERT_TRUE(writeFileAtomically(folder.config(), text));
-    MouseModel model = before;
-    EXPECT_FALSE(loadMouseConfig(folder.folder, model)) << text;
-    EXPECT_EQ(model.profiles, before.profiles);
-    EXPECT_EQ(model.bindings, before.bindings);
+    MouseModel model = edited;
+    const auto result = loadMouseConfig(folder.folder, model);
+    EXPECT_FALSE(result) << text;
+    EXPECT_TRUE(result.factoryValues) << text;
+    EXPECT_TRUE(result.saveAllowed) << text;
+    EXPECT_EQ(model.profiles, factory.profiles) << text;
+    EXPECT_EQ(model.bindings, factory.bindings) << text;
+    EXPECT_EQ(folder.configText(), text) << "the damaged file itself is left alone";
   }
   std::filesystem::remove(folder.config());
-  MouseModel model = before;
-  EXPECT_FALSE(loadMouseConfig(folder.folder, model));
-  EXPECT_EQ(model.lighting, before.lighting);
+  MouseModel model = edited;
+  const auto missing = loadMouseConfig(folder.folder, model);
+  EXPECT_TRUE(missing.factoryValues);
+  EXPECT_EQ(model.lighting, factory.lighting);
+  EXPECT_FALSE(std::filesystem::exists(folder.config()));
 }
 
 }  // namespace

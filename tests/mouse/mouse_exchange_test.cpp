@@ -52,10 +52,13 @@ TEST(MouseExchange, ImportAcceptsTheModelInAnyLetterCase) {
   document["mouseconfig"]["mouseadv"][0]["firevalue"] = 77;
   ASSERT_TRUE(writeFileAtomically(file, document.dump(4)));
 
+  const std::string before = folder.configText();
   const auto result = importMouseConfig(folder.folder, kModelName, file);
   ASSERT_TRUE(result) << result.error;
-  // The chosen file itself replaces the working file, "MouseName" included.
-  EXPECT_EQ(folder.configText(), folder.dir.read("x.Mouse.Config"));
+  // The configuration the file gives becomes the working file; the one it replaced
+  // is kept for an undo.
+  EXPECT_EQ(readJson(folder.config())["mouseconfig"], document["mouseconfig"]);
+  EXPECT_EQ(folder.dir.read("res/MouseDock/M7/Config/MouseConfig.before-import.json"), before);
   MouseModel model;
   ASSERT_TRUE(loadMouseConfig(folder.folder, model));
   EXPECT_EQ(model.profiles[0].fireValue, 77);

@@ -114,6 +114,38 @@ TEST(QelctlMouse, ExportImportAndRefusal) {
   EXPECT_NE(rig.qelctl("mouse frobnicate").status, 0);
 }
 
+// An import with a value the mouse does not allow names it; undo puts back what the
+// last import or reset replaced; an export typed without the suffix gets it.
+TEST(QelctlMouse, RefusedValuesUndoAndTheExportSuffix) {
+  CtlRig rig;
+  ASSERT_TRUE(qel::test::waitForSockets(rig.bus.path(), "m7ctl", 2));
+  ASSERT_EQ(rig.qelctl("mouse export " + (rig.root / "mine").string()).status, 0);
+  Json file = Json::parse(rig.root.read("mine.Mouse.Config"));
+  const std::string working = rig.root.read("res/MouseDock/M7/Config/MouseConfig.json");
+
+  file["mouseconfig"]["mouseled"][0][1]["frequencyvalue"] = 300;
+  rig.root.write("wild.Mouse.Config", file.dump());
+  auto run = rig.qelctl("--json mouse import " + (rig.root / "wild.Mouse.Config").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Json::parse(run.out)["message"], "ImportValueErr");
+  EXPECT_EQ(Json::parse(run.out)["value"], "mouseconfig.mouseled[0][1].frequencyvalue = 300");
+  EXPECT_EQ(rig.root.read("res/MouseDock/M7/Config/MouseConfig.json"), working);
+  EXPECT_NE(rig.qelctl("mouse undo").status, 0) << "nothing to undo yet";
+
+  file["mouseconfig"]["mouseled"][0][1]["frequencyvalue"] = 4;
+  file["mouseconfig"]["mouseadv"][0]["firevalue"] = 90;
+  rig.root.write("tame.Mouse.Config", file.dump());
+  ASSERT_EQ(rig.qelctl("mouse import " + (rig.root / "tame.Mouse.Config").string()).status, 0);
+  EXPECT_EQ(
+      Json::parse(rig.root.read("res/MouseDock/M7/Config/MouseConfig.json"))["mouseconfig"]["mouseadv"][0]["firevalue"],
+      90);
+  run = rig.qelctl("--json mouse undo");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Json::parse(run.out)["undone"], "import");
+  // The write that follows the undo saves the file again in the program's layout.
+  EXPECT_EQ(Json::parse(rig.root.read("res/MouseDock/M7/Config/MouseConfig.json")), Json::parse(working));
+}
+
 TEST(QelctlMouse, NoMouseIsAnError) {
   qel::test::TempDir root;
   qel::test::TempDir bus;

@@ -114,7 +114,9 @@ class Saver {
       case kDeviceFeature:
         return writeStamp(keyboardFolder(), 0, stampOf(version));
       case kMouseConfig:
-        mouse_.profiles[0].fireValue = value;
+        // A colour takes any number; a setting such as the fire value would be
+        // clamped into its range when read back.
+        mouse_.profiles[0].dpiLevels.at(0).colour = static_cast<std::uint32_t>(value);
         return mouse::saveMouseConfig(mouseFolder(), mouse_);
       case kKeyboardConfig:
         return keyboard::writeConfigDocument(file(kKeyboardConfig),
@@ -165,7 +167,7 @@ class Saver {
       case kMouseConfig: {
         mouse::MouseModel model = mouse_;
         if (!mouse::loadMouseConfig(mouseFolder(), model)) return std::nullopt;
-        return model.profiles[0].fireValue;
+        return static_cast<int>(model.profiles[0].dpiLevels.at(0).colour);
       }
       case kColours:
         return mouse::readColourFile(file(kColours)).user[0];

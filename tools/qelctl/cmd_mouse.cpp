@@ -89,7 +89,9 @@ int runExport(Context& context) {
   MouseContext mouse(context);
   const auto result = mouse.session->exportTo(file);
   if (!result) throw std::runtime_error("cannot export to " + file + ": " + result.error);
-  printOut(context.json ? nlohmann::json{{"file", file}}.dump(4) : "exported to " + file);
+  // The file may carry the exchange suffix the name lacked.
+  const std::string written = result.file.string();
+  printOut(context.json ? nlohmann::json{{"file", written}}.dump(4) : "exported to " + written);
   return 0;
 }
 
@@ -98,11 +100,35 @@ int runImport(Context& context) {
   MouseContext mouse(context);
   const auto result = mouse.session->importFrom(file);
   if (!result) {
-    const nlohmann::json out = {{"message", result.messageKey}, {"problem", result.error}};
+    nlohmann::json out = {{"message", result.messageKey}, {"problem", result.error}};
+    if (!result.detail.empty()) out["value"] = result.detail;
     printOut(context.json ? out.dump(4) : result.messageKey + ": " + result.error);
     return 1;
   }
   return reportApply(context, mouse, {{"imported", file}});
+}
+
+// Without a kind, the newer of the two kept copies is put back.
+mouse::UndoKind undoKindOf(Context& context, const std::filesystem::path& deviceFolder) {
+  if (takeFlag(context, "import")) return mouse::UndoKind::Import;
+  if (takeFlag(context, "reset")) return mouse::UndoKind::Reset;
+  const auto import = mouse::mouseUndoPath(deviceFolder, mouse::UndoKind::Import);
+  const auto reset = mouse::mouseUndoPath(deviceFolder, mouse::UndoKind::Reset);
+  std::error_code error;
+  if (!std::filesystem::exists(reset, error)) return mouse::UndoKind::Import;
+  if (!std::filesystem::exists(import, error)) return mouse::UndoKind::Reset;
+  return std::filesystem::last_write_time(reset, error) > std::filesystem::last_write_time(import, error)
+             ? mouse::UndoKind::Reset
+             : mouse::UndoKind::Import;
+}
+
+int runUndo(Context& context) {
+  MouseContext mouse(context);
+  const auto kind = undoKindOf(context, mouse.session->options().deviceFolder);
+  expectNoArguments(context);
+  const auto result = mouse.session->undo(kind);
+  if (!result) throw std::runtime_error("nothing to undo: " + result.error);
+  return reportApply(context, mouse, {{"undone", kind == mouse::UndoKind::Import ? "import" : "reset"}});
 }
 
 int runReset(Context& context) {
@@ -113,14 +139,16 @@ int runReset(Context& context) {
 }
 
 int runMouse(Context& context) {
-  return runVerb(context, "mouse",
-                 {{"apply", runApply}, {"export", runExport}, {"import", runImport}, {"reset", runReset}});
+  return runVerb(
+      context, "mouse",
+      {{"apply", runApply}, {"export", runExport}, {"import", runImport}, {"reset", runReset}, {"undo", runUndo}});
 }
 
 Registration mouseCommand("mouse",
-                          "mouse apply [--full] | export FILE | import FILE | reset  the mouse page's operations on "
-                          "the connected mouse (apply compares stamps first; --full writes the profile whatever "
-                          "they say)",
+                          "mouse apply [--full] | export FILE | import FILE | reset | undo [import|reset]  the mouse "
+                          "page's operations on the connected mouse (apply compares stamps first; --full writes the "
+                          "profile whatever they say; undo puts back the working file an import or reset replaced, "
+                          "by default the newer)",
                           runMouse);
 
 }  // namespace

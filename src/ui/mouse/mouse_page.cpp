@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <memory>
 
 #include "app/device_session.h"
 #include "app/page_host.h"
@@ -268,12 +269,23 @@ void MousePage::openMenu(QWidget& button) {
   // The menu is the page's own: its choices come straight here, not through the window.
   auto* menu = qtOwned<QMenu>(root_.data());
   menu->setObjectName(QStringLiteral("menu_MouseMore"));
-  for (const char* name : {"Import", "Export", "Reset"}) {
-    QAction* action = menu->addAction(text(name, name));
+  const std::pair<const char*, const char*> entries[] = {{"Import", "Import"},
+                                                         {"Export", "Export"},
+                                                         {"Reset", "Reset"},
+                                                         {"UndoImport", "Undo import"},
+                                                         {"UndoReset", "Undo reset"}};
+  for (const auto& [name, fallback] : entries) {
+    QAction* action = menu->addAction(text(name, fallback));
     action->setObjectName(QString::fromLatin1(name));
-    // Import and reset start a write of their own: not while one runs.
-    action->setEnabled(std::string_view(name) == "Export" || !busy());
-    QObject::connect(action, &QAction::triggered, menu, [this, name] { menuCommand(QString::fromLatin1(name)); });
+    // Import, reset and undo start a write of their own: not while one runs; an undo
+    // only when there is a kept file to go back to.
+    const std::string_view entry(name);
+    const bool undo = entry.starts_with("Undo");
+    action->setEnabled(entry == "Export" ||
+                       (!busy() && (!undo || session_->canUndo(entry == "UndoImport" ? mouse::UndoKind::Import
+                                                                                     : mouse::UndoKind::Reset))));
+    QObject::connect(action, &QAction::triggered, menu,
+                     [this, name = name] { menuCommand(QString::fromLatin1(name)); });
   }
   // Deleted once back in the event loop, after the chosen action has been told.
   QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
@@ -303,12 +315,29 @@ void MousePage::menuCommand(const QString& name) {
   mouse::ExchangeResult result;
   if (name == QLatin1String("Reset")) {
     result = session_->reset();
+  } else if (name == QLatin1String("UndoImport") || name == QLatin1String("UndoReset")) {
+    result = session_->undo(name == QLatin1String("UndoImport") ? mouse::UndoKind::Import : mouse::UndoKind::Reset);
+    if (!result) {
+      debugLog("mouse page: " + name.toStdString() + " failed: " + result.error);
+      showMessage("Error");
+      return;
+    }
   } else {
     const QString file = chooseFile(exporting);
     // A cancelled dialog changes nothing.
     if (file.isEmpty()) return;
     const std::filesystem::path path = file.toStdString();
-    result = exporting ? session_->exportTo(path) : session_->importFrom(path);
+    if (!exporting) {
+      const mouse::ImportPlan plan = session_->planImport(path);
+      if (!plan.check) {
+        debugLog("mouse page: import refused: " + plan.check.error);
+        showMessage(plan.check.messageKey.empty() ? std::string("Error") : plan.check.messageKey, plan.check.detail);
+        return;
+      }
+      askImport(plan);
+      return;
+    }
+    result = session_->exportTo(path);
   }
   if (!result) {
     debugLog("mouse page: " + name.toStdString() + " failed: " + result.error);
@@ -319,7 +348,36 @@ void MousePage::menuCommand(const QString& name) {
     }
   }
   if (exporting) return;
-  // Import and reset reloaded the model and started the full write.
+  afterReload();
+}
+
+void MousePage::askImport(const mouse::ImportPlan& plan) {
+  if (!services_.window) return;
+  QStringList sections;
+  for (const auto& section : plan.sections) sections << text("MouseSection_" + section, section);
+  QString question = text("ImportConfirm", "Importing replaces %1. Import now?");
+  question.replace(QLatin1String("%1"), sections.join(QStringLiteral(", ")));
+  auto* box = qtOwned<QMessageBox>(QMessageBox::Question, text("MessageTitle", "Notice"), question,
+                                   QMessageBox::Yes | QMessageBox::No, services_.window);
+  box->setObjectName(QStringLiteral("MouseImportQuestion"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setStyleSheet(services_.window->styleSheet());
+  auto kept = std::make_shared<mouse::ImportPlan>(plan);
+  QObject::connect(box, &QMessageBox::finished, box, [this, box, kept](int) {
+    if (box->clickedButton() != box->button(QMessageBox::Yes) || !session_ || busy()) return;
+    const auto result = session_->importPlanned(*kept);
+    if (!result) {
+      debugLog("mouse page: import failed: " + result.error);
+      showMessage(result.messageKey.empty() ? std::string("Error") : result.messageKey, result.detail);
+      return;
+    }
+    afterReload();
+  });
+  box->open();
+}
+
+void MousePage::afterReload() {
+  // Import, reset and undo reloaded the model and started the full write.
   switchWaiting_ = false;
   refreshNames();
   updateButtonMap();
@@ -327,10 +385,12 @@ void MousePage::menuCommand(const QString& name) {
   showBusy(busy());
 }
 
-void MousePage::showMessage(const std::string& textId) {
+void MousePage::showMessage(const std::string& textId, const std::string& detail) {
   if (!services_.window) return;
-  auto* box = qtOwned<QMessageBox>(QMessageBox::Warning, text("MessageTitle", "Notice"), text(textId, textId),
-                                   QMessageBox::Ok, services_.window);
+  QString message = text(textId, textId);
+  if (!detail.empty()) message.replace(QLatin1String("%1"), QString::fromStdString(detail));
+  auto* box = qtOwned<QMessageBox>(QMessageBox::Warning, text("MessageTitle", "Notice"), message, QMessageBox::Ok,
+                                   services_.window);
   box->setObjectName(QStringLiteral("MouseMessage"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setStyleSheet(services_.window->styleSheet());

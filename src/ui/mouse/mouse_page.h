@@ -74,7 +74,11 @@ class MousePage : public DevicePage {
   bool takeSettingsChanges(int& kind);
   void openMenu(QWidget& button);
   void menuCommand(const QString& name);
-  void showMessage(const std::string& textId);
+  // Asks before the checked import replaces anything; "Yes" imports.
+  void askImport(const mouse::ImportPlan& plan);
+  void afterReload();
+  // "%1" of the text, when given, is replaced by detail.
+  void showMessage(const std::string& textId, const std::string& detail = {});
   void showBusy(bool shown);
   void updateButtonMap();
   void refreshNames();

@@ -139,6 +139,28 @@ class MousePageTest : public testing::Test {
     action->trigger();
   }
 
+  // The question an import asks before it replaces anything: its text, after the
+  // answer was given.
+  std::string answerImport(bool yes) {
+    auto* question = waitFor<QMessageBox>("MouseImportQuestion");
+    EXPECT_NE(question, nullptr);
+    if (!question) return {};
+    const std::string text = question->text().toStdString();
+    test::clickButton(question->button(yes ? QMessageBox::Yes : QMessageBox::No));
+    QApplication::processEvents();
+    return text;
+  }
+  // Whether the extra menu offers the entry (opens and closes the menu).
+  bool menuEntryEnabled(const char* name) {
+    click("btn_MouseMenu");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page_->extraMenu() && page_->extraMenu()->isVisible(); }, kDeadlineMs));
+    auto* action = page_->extraMenu()->findChild<QAction*>(QLatin1String(name));
+    const bool enabled = action && action->isEnabled();
+    page_->extraMenu()->close();
+    QApplication::processEvents();
+    return enabled;
+  }
+
   Bytes read(std::uint8_t command, int profile, std::uint8_t bank, std::uint16_t address, std::size_t length) const {
     return mouse_->read(command, profile, bank, address, length);
   }
@@ -363,11 +385,64 @@ TEST_F(MousePageTest, ExportThenImportBringsTheConfigurationBack) {
   EXPECT_EQ(model().profiles[0].reportRate, 1);
   const int runs = page_->finishedRuns();
   menuCommand("Import");
+  answerImport(true);
   waitForRuns(runs + 1);
   EXPECT_EQ(model().profiles[0].reportRate, 3);
   EXPECT_TRUE(control<QAbstractButton>("opt_MouseUsbRate3")->isChecked());
   EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{1});
   EXPECT_EQ(mouse_->stamp(0), readStamps(folder())[0]);
+}
+
+// The page says what an import replaces and waits for the answer; a value the
+// mouse does not allow is named in the refusal; "Undo import" brings back what the
+// import replaced and is offered only when there is something to bring back.
+TEST_F(MousePageTest, ImportAsksNamesRefusedValuesAndCanBeUndone) {
+  open();
+  const LanguageTexts texts = LanguageTexts::load(dir_.path(), 1);
+  EXPECT_FALSE(menuEntryEnabled("UndoImport"));
+  EXPECT_FALSE(menuEntryEnabled("UndoReset"));
+  const std::string before = *readFile(workingFile());
+
+  Json file = working();
+  file["MouseName"] = {81, 69, 76, 32, 77, 55, 32, 77, 111, 117, 115, 101};  // "QEL M7 Mouse"
+  file["mouseconfig"]["mouseadv"][0]["cruseldpi"] = 1000;
+  dir_.write("wild.Mouse.Config", file.dump());
+  chosenFile_ = QString::fromStdString((dir_ / "wild.Mouse.Config").string());
+  menuCommand("Import");
+  auto* message = waitFor<QMessageBox>("MouseMessage");
+  ASSERT_NE(message, nullptr);
+  std::string refusal = texts.text("ImportValueErr");
+  refusal.replace(refusal.find("%1"), 2, "mouseconfig.mouseadv[0].cruseldpi = 1000");
+  EXPECT_EQ(message->text().toStdString(), refusal);
+  message->close();
+  QApplication::processEvents();
+  EXPECT_EQ(*readFile(workingFile()), before);
+
+  file["mouseconfig"]["mouseadv"][0]["cruseldpi"] = 0;
+  file["mouseconfig"]["mouseadv"][0]["rateusbvalue"] = 1;
+  file["mouseconfig"] = {{"mouseadv", file["mouseconfig"]["mouseadv"]}};
+  dir_.write("rate.Mouse.Config", file.dump());
+  chosenFile_ = QString::fromStdString((dir_ / "rate.Mouse.Config").string());
+  menuCommand("Import");
+  const int runs = page_->finishedRuns();
+  std::string asked = texts.text("ImportConfirm");
+  asked.replace(asked.find("%1"), 2, texts.text("MouseSection_mouseadv"));
+  EXPECT_EQ(answerImport(false), asked);
+  EXPECT_EQ(*readFile(workingFile()), before) << "answered no";
+  EXPECT_FALSE(menuEntryEnabled("UndoImport"));
+
+  menuCommand("Import");
+  answerImport(true);
+  waitForRuns(runs + 1);
+  EXPECT_TRUE(control<QAbstractButton>("opt_MouseUsbRate1")->isChecked());
+  EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{4});
+  ASSERT_TRUE(menuEntryEnabled("UndoImport"));
+
+  menuCommand("UndoImport");
+  waitForRuns(runs + 2);
+  EXPECT_EQ(*readFile(workingFile()), before);
+  EXPECT_TRUE(control<QAbstractButton>("opt_MouseUsbRate3")->isChecked());
+  EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{1});
 }
 
 TEST_F(MousePageTest, ResetWritesTheFactoryConfiguration) {
