@@ -27,6 +27,7 @@
 #include "device/bridge_plugin.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
 #include "platform/single_instance.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_screenshots.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
         Qt::QueuedConnection);
   });
   if (!instance.isPrimary()) return 0;
+  // Left by a write that was killed half-way; a fresh one may still be another tool's.
+  qel::removeStaleTemporaryFiles(programFolder / "res");
 
   std::error_code error;
   std::filesystem::current_path(programFolder, error);
