@@ -120,8 +120,12 @@ TEST(FontList, ReadsEntriesAndSkipsBadOnes) {
   test::TempDir dir;
   const auto file = dir.write("ExFont.json",
                               R"({"Font": [{"FontName": "Face A", "FontPath": "a.ttf"}, {"FontName": "no path"},
-                             {"FontName": 3, "FontPath": "b.ttf"}, "text", {"FontName": "Face C", "FontPath": "c.otf"}]})");
-  EXPECT_EQ(readFontList(file), (std::vector<FontEntry>{{"Face A", "a.ttf"}, {"Face C", "c.otf"}}));
+                             {"FontName": 3, "FontPath": "b.ttf"}, "text", {"FontName": "Face C", "FontPath": "c.otf"},
+                             {"FontName": "Up", "FontPath": "../../../home/u/.bashrc"},
+                             {"FontName": "Round", "FontPath": "sub/../../Language/lan_en.ini"},
+                             {"FontName": "Rooted", "FontPath": "/sub/d.ttf"}]})");
+  EXPECT_EQ(readFontList(file),
+            (std::vector<FontEntry>{{"Face A", "a.ttf"}, {"Face C", "c.otf"}, {"Rooted", "/sub/d.ttf"}}));
   EXPECT_EQ(fontFilePath("/p", {"F", "a.ttf"}), std::filesystem::path("/p/res/Font/a.ttf"));
   for (const char* bad : {"", "{", "[]", R"({"Font": {}})", R"({"Fonts": []})"}) {
     EXPECT_TRUE(readFontList(dir.write("bad.json", bad)).empty()) << bad;
