@@ -23,6 +23,7 @@
 #include "app/autostart.h"
 #include "app/device_session.h"
 #include "app/settings.h"
+#include "app/settings_file.h"
 #include "app/user_data.h"
 #include "device/bridge_plugin.h"
 #include "messaging/messages.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::filesystem::path programFolder = workingFolder();
   const std::filesystem::path settingsFile = settingsFileFor(programFolder);
+  // Without its instance name and skin folder the window cannot start: a missing or
+  // damaged file gives way to the factory values (a damaged one is kept aside first).
+  qel::ensureSettingsFile(settingsFile, qel::settingsFilePath(qel::findProgramFolder()));
   const qel::AppSettings settings(settingsFile);
   const std::string commandLine = qel::commandLineText(argc, argv);
 
