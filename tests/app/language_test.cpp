@@ -4,6 +4,8 @@
 #include "app/language_fonts.h"
 #include "app/language_table.h"
 #include "platform/debug_log.h"
+#include "platform/file_notices.h"
+#include "platform/ini_profile.h"
 #include "support/temp_dir.h"
 
 namespace qel {
@@ -101,6 +103,26 @@ TEST_F(LanguageFiles, GarbageLinesAreSkipped) {
   EXPECT_EQ(chinese.text("Exit"), "退出");
   EXPECT_EQ(chinese.text("OnlyEnglish"), "Only in English");
   EXPECT_EQ(chinese.controls(), (std::vector<ControlAdjustment>{{"opt_more", 7}}));
+}
+
+TEST_F(LanguageFiles, AnUnreadableChosenFileFallsBackToEnglishAndIsReported) {
+  dir.write("res/Language/lan_en.ini", kEnglish);
+  const auto chinese = dir / "res/Language/lan_cn.ini";
+  for (const char* damage : {"folder", "oversized"}) {
+    SCOPED_TRACE(damage);
+    FileNotices::instance().clear();
+    std::filesystem::remove_all(chinese);
+    if (std::string(damage) == "folder") {
+      std::filesystem::create_directories(chinese);
+    } else {
+      dir.write("res/Language/lan_cn.ini", "[OthersUI]\nSetting=设置\n" + std::string(ini::kMaxFileBytes, ';'));
+    }
+    const auto texts = load(0);
+    EXPECT_EQ(texts.text("Setting"), "Settings");
+    const auto notices = FileNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].file, chinese);
+  }
 }
 
 TEST_F(LanguageFiles, ListsTheLanguagesThatHaveFiles) {
