@@ -1,5 +1,6 @@
-// Reading a typical settings file of 60 keys: every call reads the file afresh, so this
-// is the cost of one setting looked up by a page.
+// Reading a typical settings file of 60 keys. The file is written moments before, so no
+// parse is reused (see ini_cache.h): this is the cost of one setting looked up by a page
+// in a file that was just changed.
 
 #include <benchmark/benchmark.h>
 

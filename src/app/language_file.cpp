@@ -4,6 +4,8 @@
 
 #include "app/language_table.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
+#include "platform/file_notices.h"
 #include "platform/ini_profile.h"
 #include "platform/text.h"
 
@@ -28,8 +30,18 @@ std::optional<std::pair<std::string, std::string>> splitEntry(const std::string&
 
 std::optional<LanguageFile> readLanguageFile(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
+  const auto status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
     debugLog("language: no language file " + file.string());
+    return std::nullopt;
+  }
+  // A damaged file is set aside and the English texts (or the ids) are shown instead.
+  if (status.type() != std::filesystem::file_type::regular) {
+    reportUnreadableFile(file, "not a regular file");
+    return std::nullopt;
+  }
+  if (std::filesystem::file_size(file, error) > ini::kMaxFileBytes || !readFile(file, ini::kMaxFileBytes)) {
+    reportUnreadableFile(file, "cannot be read, or larger than " + std::to_string(ini::kMaxFileBytes) + " bytes");
     return std::nullopt;
   }
   LanguageFile language;

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/language_table.h"
+#include "platform/contained_path.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/json_read.h"
 
 namespace qel {
 namespace {
@@ -20,19 +22,26 @@ std::vector<FontEntry> readFontList(const std::filesystem::path& file) {
     debugLog("fonts: cannot read the font list " + file.string());
     return fonts;
   }
-  const auto document = nlohmann::json::parse(*bytes, nullptr, false);
-  if (document.is_discarded() || !document.is_object() || !document.contains("Font") || !document["Font"].is_array()) {
+  const auto parsed = parseJson(*bytes);
+  if (!parsed || !parsed->is_object() || !parsed->contains("Font") || !(*parsed)["Font"].is_array()) {
     debugLog("fonts: " + file.string() + " is not a font list with a \"Font\" array");
     return fonts;
   }
-  for (const auto& item : document["Font"]) {
+  for (const auto& item : (*parsed)["Font"]) {
     const bool complete = item.is_object() && item.contains("FontName") && item["FontName"].is_string() &&
                           item.contains("FontPath") && item["FontPath"].is_string();
     if (!complete || item["FontPath"].get_ref<const std::string&>().empty()) {
       debugLog("fonts: skipping an entry of " + file.string() + ": " + item.dump());
       continue;
     }
-    fonts.push_back({item["FontName"].get<std::string>(), item["FontPath"].get<std::string>()});
+    auto fileName = item["FontPath"].get<std::string>();
+    // The name is joined below the font folder (see fontFilePath), so a leading "/" is harmless; ".." is not.
+    const auto relative = fileName.find_first_not_of('/');
+    if (relative == std::string::npos || !staysInsideFolder(std::string_view(fileName).substr(relative))) {
+      debugLog("fonts: skipping \"" + fileName + "\" of " + file.string() + ": it leads out of the font folder");
+      continue;
+    }
+    fonts.push_back({item["FontName"].get<std::string>(), std::move(fileName)});
   }
   return fonts;
 }

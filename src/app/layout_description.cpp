@@ -6,6 +6,8 @@
 
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/file_notices.h"
+#include "platform/json_read.h"
 #include "platform/text.h"
 
 namespace qel {
@@ -120,8 +122,15 @@ std::vector<std::string> LayoutDescription::controlNames() const {
 LayoutDescription parseLayoutDescription(std::string_view json, std::string_view origin) {
   LayoutDescription layout;
   layout.status = LayoutReadStatus::partial;
+  std::string error;
+  const auto parsed = parseJson(json, &error);
+  if (!parsed) {
+    layout.error = error;
+    debugLog("layout: " + std::string(origin) + ": " + layout.error);
+    return layout;
+  }
   try {
-    const auto document = nlohmann::json::parse(json);
+    const auto& document = *parsed;
     layout.container = readContainer(document.at("Containerinfo"));
     const auto& objects = document.at("Controlinfo");
     if (!objects.is_array()) {
@@ -152,7 +161,9 @@ LayoutDescription readLayoutDescription(const std::filesystem::path& folder, std
     debugLog("layout: " + missing.error);
     return missing;
   }
-  return parseLayoutDescription(*bytes, path.string());
+  auto layout = parseLayoutDescription(*bytes, path.string());
+  if (layout.status != LayoutReadStatus::complete) reportUnreadableFile(path, layout.error);
+  return layout;
 }
 
 }  // namespace qel

@@ -35,8 +35,9 @@ class LoadReport {
   std::string diagnostics_;
 };
 
-// Extracts every item; the one named "Ndevice.json" is the catalogue. Returns true
-// when this start's catalogue file was extracted.
+// Extracts the item named "Ndevice.json", the catalogue; any other item is left in the
+// archive, so the archive decides nothing about which files exist below "res/".
+// Returns true when this start's catalogue file was extracted.
 bool extractAll(const ZipArchive& archive, const std::filesystem::path& programFolder, const CatalogueOptions& options,
                 Catalogue& catalogue, LoadReport& report) {
   const auto folder = programFolder / kCatalogueFolder;
@@ -44,6 +45,11 @@ bool extractAll(const ZipArchive& archive, const std::filesystem::path& programF
   bool extracted = false;
   std::size_t budget = options.maxArchiveBytes;
   for (std::size_t index = 0; index < archive.count(); ++index) {
+    if (archive.name(index) != kCatalogueJsonName) {
+      report.problem("Unzip: entry " + std::to_string(index) + " \"" + archive.name(index) +
+                     "\" is not the catalogue; not extracted");
+      continue;
+    }
     ZipFailure failure;
     const auto written = extractZipEntry(archive, index, folder, std::min(options.maxEntryBytes, budget), failure);
     report.fileLine("[2.1]ERROR:GetLastError:" + std::to_string(written ? 0 : failure.systemError));
@@ -53,7 +59,6 @@ bool extractAll(const ZipArchive& archive, const std::filesystem::path& programF
       continue;
     }
     budget -= *written;
-    if (archive.name(index) != kCatalogueJsonName) continue;
 
     const auto text = readFile(jsonFile, options.maxEntryBytes);
     if (!text) {
@@ -82,6 +87,10 @@ Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScan
   if (!archive) {
     report.fileLine("[1] ERROR:" + std::to_string(failure.code));
     report.problem("Unzip failed!err=" + std::to_string(failure.code) + " (" + failure.reason + ")");
+  } else if (archive->count() > options.maxArchiveEntries) {
+    report.fileLine("[1] ERROR:" + std::to_string(kZipTooManyEntries));
+    report.problem("Unzip failed: the archive holds " + std::to_string(archive->count()) + " entries, more than " +
+                   std::to_string(options.maxArchiveEntries) + "; nothing extracted");
   } else {
     debugLog("Start Unzip...");
     extracted = extractAll(*archive, programFolder, options, catalogue, report);

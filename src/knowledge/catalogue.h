@@ -30,13 +30,14 @@ struct Catalogue {
   std::vector<std::string> problems;  // every failure and skipped member, as in the debug output
 };
 
-// Extracts the archive into "res/Home/Icons/", builds an entry per device object of
-// its "Ndevice.json", writes the extraction diagnostics to "res/file_error.txt",
-// then runs the scanner over every entry. Afterwards "res/Home/Icons/Ndevice.json"
-// is this start's extraction, or absent: a copy from an earlier start is never read.
-// A missing or unreadable archive gives an empty catalogue; items whose names would
-// leave the folder, or that exceed the size limits, are refused. Never throws for
-// bad input.
+// Extracts the archive's "Ndevice.json" into "res/Home/Icons/" (no other item is
+// written), builds an entry per device object, writes the extraction diagnostics to
+// "res/file_error.txt", then runs the scanner over every entry. Afterwards
+// "res/Home/Icons/Ndevice.json" is this start's extraction, or absent: a copy from an
+// earlier start is never read. A missing or unreadable archive, or one of more than
+// maxArchiveEntries items, gives an empty catalogue; a catalogue larger than the size
+// limits is refused, and so is an entry whose folder or pictures would lead out of
+// "res/". Never throws for bad input.
 Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScanner& scanner,
                         const CatalogueOptions& options = {});
 

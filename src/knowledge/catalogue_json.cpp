@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/contained_path.h"
+#include "platform/json_read.h"
 #include "platform/text.h"
 
 namespace qel {
@@ -145,15 +147,34 @@ DeviceEntry readEntry(const json& object, std::size_t index, std::vector<std::st
   return entry;
 }
 
+// The entry's folder and pictures are joined to "res/": one that would lead elsewhere
+// makes the whole entry unusable, so the device shows as unsupported and nothing
+// outside "res/" is read or written for it.
+bool pathsStayInRes(const DeviceEntry& entry, std::size_t index, std::vector<std::string>& problems) {
+  const std::pair<const char*, const std::string*> paths[] = {{"DevFolder", &entry.devFolder},
+                                                              {"NormalImage", &entry.normalImage},
+                                                              {"HotImage", &entry.hotImage},
+                                                              {"PushedImage", &entry.pushedImage}};
+  for (const auto& [key, value] : paths) {
+    if (staysInsideFolder(*value)) continue;
+    problems.push_back("Ndevice.json: NDevice[" + std::to_string(index) + "]." + key + " \"" + *value +
+                       "\" leaves res/; entry skipped");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<DeviceEntry> parseCatalogueJson(std::string_view text, std::vector<std::string>& problems) {
   std::vector<DeviceEntry> entries;
-  const auto document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) {
-    problems.push_back("Ndevice.json: not valid JSON");
+  std::string error;
+  const auto parsed = parseJson(text, &error);
+  if (!parsed) {
+    problems.push_back("Ndevice.json: not valid JSON (" + error + ")");
     return entries;
   }
+  const auto& document = *parsed;
   const auto list = document.is_object() ? document.find("NDevice") : document.end();
   if (!document.is_object() || list == document.end() || !list->is_array()) {
     problems.push_back("Ndevice.json: no \"NDevice\" array");
@@ -165,7 +186,8 @@ std::vector<DeviceEntry> parseCatalogueJson(std::string_view text, std::vector<s
       problems.push_back("Ndevice.json: NDevice[" + std::to_string(i) + "] is not an object; skipped");
       continue;
     }
-    entries.push_back(readEntry(element, i, problems));
+    auto entry = readEntry(element, i, problems);
+    if (pathsStayInRes(entry, i, problems)) entries.push_back(std::move(entry));
   }
   return entries;
 }

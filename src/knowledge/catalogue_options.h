@@ -25,6 +25,9 @@ struct CatalogueOptions {
   // crafted archive cannot fill the disk.
   std::size_t maxEntryBytes = 4u * 1024u * 1024u;
   std::size_t maxArchiveBytes = 16u * 1024u * 1024u;
+  // The shipped archive holds the catalogue alone; an archive of thousands of
+  // entries is refused before anything is extracted.
+  std::size_t maxArchiveEntries = 64;
 };
 
 }  // namespace qel

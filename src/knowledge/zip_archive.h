@@ -14,8 +14,9 @@ struct zip;
 namespace qel {
 
 // Extraction refusals of our own; libzip's codes (ZIP_ER_*) are all positive.
-inline constexpr int kZipUnsafeName = -1;  // the entry's name would leave the folder
-inline constexpr int kZipTooLarge = -2;    // the entry decompresses to more than allowed
+inline constexpr int kZipUnsafeName = -1;      // the entry's name would leave the folder
+inline constexpr int kZipTooLarge = -2;        // the entry decompresses to more than allowed
+inline constexpr int kZipTooManyEntries = -3;  // the archive holds more entries than allowed
 
 struct ZipFailure {
   int code = 0;         // a libzip ZIP_ER_* code or one of the refusals above

@@ -68,6 +68,15 @@ std::u16string_view trimProfile(std::u16string_view text) {
 
 std::u16string_view cutAtNul(std::u16string_view text) { return text.substr(0, text.find(u'\0')); }
 
+// The key under which namesMatch treats names as equal.
+std::u16string foldName(std::u16string_view name) {
+  std::u16string folded(name);
+  for (auto& c : folded) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return folded;
+}
+
 bool namesMatch(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -194,6 +203,7 @@ void ProfileDocument::insertLine(std::size_t at, std::u16string_view text) {
 
 void ProfileDocument::index() {
   sections_.clear();
+  firstSection_.clear();
   ProfileSection current;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const auto& line = lines_[i];
@@ -206,19 +216,21 @@ void ProfileDocument::index() {
       current.begin = i + 1;
     } else if (line.kind == ProfileLine::Kind::Entry) {
       current.entries.push_back(i);
+      current.firstEntry.emplace(foldName(line.name), i);
     }
   }
   current.end = lines_.size();
   sections_.push_back(std::move(current));
+  // The lines before the first header form a section only in a file that exists.
+  for (std::size_t i = existed_ ? 0 : 1; i < sections_.size(); ++i) {
+    firstSection_.emplace(foldName(sections_[i].name), i);
+  }
 }
 
 std::optional<std::size_t> ProfileDocument::findSectionIndex(std::u16string_view name) const {
-  const auto wanted = cutAtNul(trimProfile(name));
-  // The lines before the first header form a section only in a file that exists.
-  for (std::size_t i = existed_ ? 0 : 1; i < sections_.size(); ++i) {
-    if (namesMatch(sections_[i].name, wanted)) return i;
-  }
-  return std::nullopt;
+  const auto found = firstSection_.find(foldName(cutAtNul(trimProfile(name))));
+  if (found == firstSection_.end()) return std::nullopt;
+  return found->second;
 }
 
 const ProfileSection* ProfileDocument::findSection(std::u16string_view name) const {
@@ -227,11 +239,8 @@ const ProfileSection* ProfileDocument::findSection(std::u16string_view name) con
 }
 
 const ProfileLine* ProfileDocument::findEntry(const ProfileSection& section, std::u16string_view key) const {
-  const auto wanted = cutAtNul(trimProfile(key));
-  for (const auto i : section.entries) {
-    if (namesMatch(lines_[i].name, wanted)) return &lines_[i];
-  }
-  return nullptr;
+  const auto found = section.firstEntry.find(foldName(cutAtNul(trimProfile(key))));
+  return found == section.firstEntry.end() ? nullptr : &lines_[found->second];
 }
 
 bool ProfileDocument::setValue(std::u16string_view section, std::u16string_view key, std::u16string_view value) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qel::ini {
@@ -38,6 +39,9 @@ struct ProfileSection {
   std::vector<std::size_t> entries;
   std::size_t begin = 0;  // first line after the header
   std::size_t end = 0;
+  // Folded key name -> the line of its first entry, so that a large section is not
+  // searched line by line for every key read.
+  std::unordered_map<std::u16string, std::size_t> firstEntry;
 };
 
 class ProfileDocument {
@@ -76,6 +80,7 @@ class ProfileDocument {
   std::string strayTail_;  // an odd last byte of a UTF-16 file
   std::vector<ProfileLine> lines_;
   std::vector<ProfileSection> sections_;
+  std::unordered_map<std::u16string, std::size_t> firstSection_;  // folded name -> index in sections_
 };
 
 }  // namespace qel::ini

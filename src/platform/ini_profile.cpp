@@ -5,6 +5,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/ini_cache.h"
 #include "platform/ini_document.h"
 #include "platform/text.h"
 
@@ -12,38 +13,6 @@ namespace qel::ini {
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class FileState { Loaded, Missing, Oversized, Unavailable };
-
-struct LoadedFile {
-  FileState state = FileState::Missing;
-  ProfileDocument document;
-};
-
-LoadedFile load(const fs::path& file) {
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found) {
-    const auto folder = file.parent_path();
-    if (folder.empty() || fs::is_directory(folder, ec)) return {FileState::Missing, {}};
-    return {FileState::Unavailable, {}};
-  }
-  if (status.type() != fs::file_type::regular) {
-    debugLog("ini: " + file.string() + " is not a readable file");
-    return {FileState::Unavailable, {}};
-  }
-  const auto size = fs::file_size(file, ec);
-  if (!ec && size > kMaxFileBytes) {
-    debugLog("ini: " + file.string() + " is larger than " + std::to_string(kMaxFileBytes) + " bytes; ignored");
-    return {FileState::Oversized, {}};
-  }
-  auto bytes = readFile(file, kMaxFileBytes);
-  if (!bytes) {
-    debugLog("ini: cannot read " + file.string());
-    return {FileState::Unavailable, {}};
-  }
-  return {FileState::Loaded, ProfileDocument::parse(*bytes)};
-}
 
 // Writes of the whole process go one at a time, so two threads editing the same file
 // cannot lose each other's change between reading and replacing it.
@@ -209,13 +178,13 @@ std::uint32_t getPrivateProfileString(const char16_t* section, const char16_t* k
                                       char16_t* buffer, std::uint32_t size, const std::filesystem::path& file) {
   if (!buffer || size == 0) return 0;
   const auto fallback = strippedDefault(defaultValue);
-  const auto loaded = load(file);
+  const auto loaded = loadProfile(file);
   if (loaded.state == FileState::Unavailable) {
     if (!defaultValue) return 0;
     copyLimited(buffer, fallback, size);
     return static_cast<std::uint32_t>(unitLength(buffer));
   }
-  const auto& document = loaded.document;
+  const auto& document = *loaded.document;
   if (!section) return copySectionNames(document, buffer, size);
   if (key) {
     const auto* found = document.findSection(view(section));
@@ -243,24 +212,24 @@ std::uint32_t getPrivateProfileInt(const char16_t* section, const char16_t* key,
 std::uint32_t getPrivateProfileSection(const char16_t* section, char16_t* buffer, std::uint32_t size,
                                        const std::filesystem::path& file) {
   if (!section || !buffer) return 0;
-  const auto loaded = load(file);
+  const auto loaded = loadProfile(file);
   if (loaded.state == FileState::Unavailable) return 0;
-  return copySection(loaded.document, view(section), buffer, size, true);
+  return copySection(*loaded.document, view(section), buffer, size, true);
 }
 
 std::uint32_t getPrivateProfileSectionNames(char16_t* buffer, std::uint32_t size, const std::filesystem::path& file) {
   if (!buffer) return 0;
-  const auto loaded = load(file);
+  const auto loaded = loadProfile(file);
   if (loaded.state == FileState::Unavailable) return 0;
-  return copySectionNames(loaded.document, buffer, size);
+  return copySectionNames(*loaded.document, buffer, size);
 }
 
 bool writePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                const std::filesystem::path& file) {
-  // The classic "flush the cache" call: nothing is cached here.
+  // The classic "flush the cache" call: a kept parse is checked against the file anyway.
   if (!section && !key && !value) return true;
   std::lock_guard lock(writeMutex());
-  auto loaded = load(file);
+  const auto loaded = loadProfile(file);
   if (loaded.state == FileState::Unavailable || loaded.state == FileState::Oversized) {
     debugLog("ini: cannot write to " + file.string());
     return false;
@@ -269,7 +238,7 @@ bool writePrivateProfileString(const char16_t* section, const char16_t* key, con
     debugLog("ini: write without a section name to " + file.string());
     return false;
   }
-  auto& document = loaded.document;
+  auto document = *loaded.document;
   bool changed = false;
   if (!key) {
     changed = document.removeSection(view(section));
@@ -281,7 +250,9 @@ bool writePrivateProfileString(const char16_t* section, const char16_t* key, con
   }
   if (!changed) return true;
   std::string error;
-  if (!writeFileAtomically(file, document.serialize(), &error)) {
+  const bool written = writeFileAtomically(file, document.serialize(), &error);
+  forgetProfile(file);
+  if (!written) {
     debugLog("ini: " + error);
     return false;
   }

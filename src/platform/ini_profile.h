@@ -2,8 +2,9 @@
 // Profile (INI) files with the behaviour of the classic profile-string functions:
 // case-insensitive section and key names (ASCII letters), first copy wins, values cut
 // to the caller's buffer size in UTF-16 units. Files are UTF-8; a file with a UTF-16LE,
-// UTF-16BE or UTF-8 byte-order mark is read and written in that form. Every call reads
-// the file afresh; every write replaces the file atomically and keeps every other line
+// UTF-16BE or UTF-8 byte-order mark is read and written in that form. Every call sees
+// the file as it is on disk (a parse is reused only while the file is unchanged, see
+// ini_cache.h); every write replaces the file atomically and keeps every other line
 // byte for byte. New lines take the file's first line end (CRLF in a new file); names
 // and values are written trimmed. Writes within the process run one at a time. A file
 // larger than kMaxFileBytes reads as missing and is never written.

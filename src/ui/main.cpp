@@ -23,10 +23,12 @@
 #include "app/autostart.h"
 #include "app/device_session.h"
 #include "app/settings.h"
+#include "app/settings_file.h"
 #include "app/user_data.h"
 #include "device/bridge_plugin.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
 #include "platform/single_instance.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_screenshots.h"
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const std::filesystem::path programFolder = workingFolder();
   const std::filesystem::path settingsFile = settingsFileFor(programFolder);
+  // Without its instance name and skin folder the window cannot start: a missing or
+  // damaged file gives way to the factory values (a damaged one is kept aside first).
+  qel::ensureSettingsFile(settingsFile, qel::settingsFilePath(qel::findProgramFolder()));
   const qel::AppSettings settings(settingsFile);
   const std::string commandLine = qel::commandLineText(argc, argv);
 
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
         Qt::QueuedConnection);
   });
   if (!instance.isPrimary()) return 0;
+  // Left by a write that was killed half-way; a fresh one may still be another tool's.
+  qel::removeStaleTemporaryFiles(programFolder / "res");
 
   std::error_code error;
   std::filesystem::current_path(programFolder, error);

@@ -59,6 +59,11 @@ ServerVersionDownload DownloadServerVersion(const std::filesystem::path& folder,
     return download;
   }
   std::string reason;
+  if (!isServerVersionText(reply.body, &reason)) {
+    debugLog("server version: the reply of " + address + " is not a version description (" + reason +
+             "); the earlier SeverVersion.json stays");
+    return download;
+  }
   download.saved = writeFileAtomically(folder / "SeverVersion.json", reply.body, &reason);
   if (!download.saved) debugLog("server version: cannot write SeverVersion.json: " + reason);
   return download;

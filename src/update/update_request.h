@@ -80,8 +80,9 @@ struct ServerVersionDownload {
 };
 
 // Reads "Version/LocalVersion.json" below the folder and fetches the file at its
-// "SeverCenterURL" into folder/"SeverVersion.json". Only a whole HTTP 200 reply
-// replaces the file; otherwise the earlier one stays.
+// "SeverCenterURL" into folder/"SeverVersion.json". Only a whole HTTP 200 reply that
+// is a valid version description (see isServerVersionText) replaces the file;
+// otherwise the earlier one stays.
 ServerVersionDownload DownloadServerVersion(const std::filesystem::path& folder, const HttpOptions& options = {});
 
 // The connectivity test: true when the address gives any HTTP reply. An address that

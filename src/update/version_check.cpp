@@ -4,6 +4,8 @@
 
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/file_notices.h"
+#include "platform/json_read.h"
 
 namespace qel::update {
 
@@ -12,19 +14,24 @@ std::filesystem::path versionInfoPath(const std::filesystem::path& workingFolder
 }
 
 std::optional<VersionInfo> readVersionInfo(const std::filesystem::path& file) {
-  const auto text = readFile(file, 1u << 20);
-  if (!text) return std::nullopt;
-  try {
-    const auto document = nlohmann::json::parse(*text);
-    VersionInfo info;
-    info.productName = document.at("product_name").get<std::string>();
-    info.version = document.at("version").get<std::string>();
-    info.updateUrl = document.at("update_url").get<std::string>();
-    return info;
-  } catch (const nlohmann::json::exception& e) {
-    debugLog(std::string("version check: ") + file.string() + ": " + e.what());
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  std::string error;
+  const auto document = readJsonFile(file, &error, 1u << 20);
+  if (!document) {
+    reportUnreadableFile(file, error);
     return std::nullopt;
   }
+  VersionInfo info;
+  for (const auto& [key, field] : {std::pair{"product_name", &info.productName}, std::pair{"version", &info.version},
+                                   std::pair{"update_url", &info.updateUrl}}) {
+    if (!document->is_object() || !document->contains(key) || !document->at(key).is_string()) {
+      reportUnreadableFile(file, std::string("\"") + key + "\" is missing or not a text");
+      return std::nullopt;
+    }
+    *field = document->at(key).get<std::string>();
+  }
+  return info;
 }
 
 std::string requestAddress(const VersionInfo& info) { return info.updateUrl + info.productName + "/" + info.version; }
@@ -44,8 +51,14 @@ std::optional<long long> wholeNumber(const nlohmann::json& value) {
 }  // namespace
 
 bool replyAnnouncesNewVersion(std::string_view body) {
+  std::string error;
+  const auto parsed = parseJson(body, &error);
+  if (!parsed) {
+    debugLog("version check: " + error);
+    return false;
+  }
   try {
-    const auto reply = nlohmann::json::parse(body);
+    const auto& reply = *parsed;
     if (wholeNumber(reply.at("code")) != 200) return false;
     const auto total = wholeNumber(reply.at("data").at("total"));
     return total && *total > 0;

@@ -1,47 +1,75 @@
 #include "update/version_files.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/file_notices.h"
+#include "platform/json_read.h"
 
 namespace qel::update {
 namespace {
 
-std::optional<nlohmann::json> readJson(const std::filesystem::path& file) {
-  const auto text = readFile(file, 1u << 20);
-  if (!text) return std::nullopt;
-  auto document = nlohmann::json::parse(*text, nullptr, false);
-  if (document.is_discarded()) {
-    debugLog("version files: " + file.string() + " is not valid JSON");
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxVersionFileBytes = 1u << 20;
+
+// The text member at object/member, or nullopt with why set.
+std::optional<std::string> textMember(const nlohmann::json& document, const char* object, const char* member,
+                                      std::string& why) {
+  if (!document.is_object() || !document.contains(object) || !document.at(object).is_object()) {
+    why = std::string("no \"") + object + "\" object";
     return std::nullopt;
   }
+  const auto& inner = document.at(object);
+  if (!inner.contains(member) || !inner.at(member).is_string()) {
+    why = std::string("\"") + object + "\"/\"" + member + "\" is not a text";
+    return std::nullopt;
+  }
+  return inner.at(member).get<std::string>();
+}
+
+// A missing file is normal (nothing downloaded yet); a damaged one is kept aside and
+// reported, and the caller goes on without it.
+std::optional<nlohmann::json> readVersionFile(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return std::nullopt;
+  std::string error;
+  auto document = readJsonFile(file, &error, kMaxVersionFileBytes);
+  if (!document) reportUnreadableFile(file, error);
   return document;
 }
 
 }  // namespace
 
-std::optional<LocalVersion> readLocalVersion(const std::filesystem::path& programFolder) {
-  const auto document = readJson(programFolder / "Version" / "LocalVersion.json");
+std::optional<LocalVersion> readLocalVersion(const fs::path& programFolder) {
+  const auto file = programFolder / "Version" / "LocalVersion.json";
+  const auto document = readVersionFile(file);
   if (!document) return std::nullopt;
-  try {
-    const auto& local = document->at("LocalVersion");
-    return LocalVersion{local.at("CurVersion").get<std::string>(), local.at("SeverCenterURL").get<std::string>()};
-  } catch (const nlohmann::json::exception& e) {
-    debugLog(std::string("version files: LocalVersion.json: ") + e.what());
+  std::string why;
+  auto current = textMember(*document, "LocalVersion", "CurVersion", why);
+  auto address = current ? textMember(*document, "LocalVersion", "SeverCenterURL", why) : std::nullopt;
+  if (!address) {
+    reportUnreadableFile(file, why);
     return std::nullopt;
   }
+  return LocalVersion{std::move(*current), std::move(*address)};
 }
 
-std::optional<std::string> readServerMaxVersion(const std::filesystem::path& programFolder) {
-  const auto document = readJson(programFolder / "SeverVersion.json");
+std::optional<std::string> readServerMaxVersion(const fs::path& programFolder) {
+  const auto file = programFolder / "SeverVersion.json";
+  const auto document = readVersionFile(file);
   if (!document) return std::nullopt;
-  try {
-    return document->at("SeverVersion").at("MaxVersion").get<std::string>();
-  } catch (const nlohmann::json::exception& e) {
-    debugLog(std::string("version files: SeverVersion.json: ") + e.what());
-    return std::nullopt;
-  }
+  std::string why;
+  auto newest = textMember(*document, "SeverVersion", "MaxVersion", why);
+  if (!newest) reportUnreadableFile(file, why);
+  return newest;
+}
+
+bool isServerVersionText(std::string_view text, std::string* why) {
+  std::string error;
+  const auto document = parseJson(text, &error);
+  if (document && textMember(*document, "SeverVersion", "MaxVersion", error)) return true;
+  if (why) *why = error;
+  return false;
 }
 
 std::string versionComparisonText(const std::string& current, const std::string& newest) {

@@ -4,6 +4,8 @@
 #include "app/language_fonts.h"
 #include "app/language_table.h"
 #include "platform/debug_log.h"
+#include "platform/file_notices.h"
+#include "platform/ini_profile.h"
 #include "support/temp_dir.h"
 
 namespace qel {
@@ -103,6 +105,26 @@ TEST_F(LanguageFiles, GarbageLinesAreSkipped) {
   EXPECT_EQ(chinese.controls(), (std::vector<ControlAdjustment>{{"opt_more", 7}}));
 }
 
+TEST_F(LanguageFiles, AnUnreadableChosenFileFallsBackToEnglishAndIsReported) {
+  dir.write("res/Language/lan_en.ini", kEnglish);
+  const auto chinese = dir / "res/Language/lan_cn.ini";
+  for (const char* damage : {"folder", "oversized"}) {
+    SCOPED_TRACE(damage);
+    FileNotices::instance().clear();
+    std::filesystem::remove_all(chinese);
+    if (std::string(damage) == "folder") {
+      std::filesystem::create_directories(chinese);
+    } else {
+      dir.write("res/Language/lan_cn.ini", "[OthersUI]\nSetting=设置\n" + std::string(ini::kMaxFileBytes, ';'));
+    }
+    const auto texts = load(0);
+    EXPECT_EQ(texts.text("Setting"), "Settings");
+    const auto notices = FileNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].file, chinese);
+  }
+}
+
 TEST_F(LanguageFiles, ListsTheLanguagesThatHaveFiles) {
   dir.write("res/Language/lan_en.ini", kEnglish);
   dir.write("res/Language/lan_jp.ini", "[WindowName]\nLanguageName=日本語\n");
@@ -120,8 +142,12 @@ TEST(FontList, ReadsEntriesAndSkipsBadOnes) {
   test::TempDir dir;
   const auto file = dir.write("ExFont.json",
                               R"({"Font": [{"FontName": "Face A", "FontPath": "a.ttf"}, {"FontName": "no path"},
-                             {"FontName": 3, "FontPath": "b.ttf"}, "text", {"FontName": "Face C", "FontPath": "c.otf"}]})");
-  EXPECT_EQ(readFontList(file), (std::vector<FontEntry>{{"Face A", "a.ttf"}, {"Face C", "c.otf"}}));
+                             {"FontName": 3, "FontPath": "b.ttf"}, "text", {"FontName": "Face C", "FontPath": "c.otf"},
+                             {"FontName": "Up", "FontPath": "../../../home/u/.bashrc"},
+                             {"FontName": "Round", "FontPath": "sub/../../Language/lan_en.ini"},
+                             {"FontName": "Rooted", "FontPath": "/sub/d.ttf"}]})");
+  EXPECT_EQ(readFontList(file),
+            (std::vector<FontEntry>{{"Face A", "a.ttf"}, {"Face C", "c.otf"}, {"Rooted", "/sub/d.ttf"}}));
   EXPECT_EQ(fontFilePath("/p", {"F", "a.ttf"}), std::filesystem::path("/p/res/Font/a.ttf"));
   for (const char* bad : {"", "{", "[]", R"({"Font": {}})", R"({"Fonts": []})"}) {
     EXPECT_TRUE(readFontList(dir.write("bad.json", bad)).empty()) << bad;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_log.h"
+#include "platform/file_notices.h"
 #include "support/temp_dir.h"
 
 namespace qel {
@@ -108,6 +109,22 @@ TEST(LayoutDescription, ReadsFromTheFolderAndReportsAMissingFile) {
   EXPECT_EQ(missing.status, LayoutReadStatus::missingFile);
   EXPECT_FALSE(missing.container);
   EXPECT_TRUE(log.contains("KBlight.json"));
+}
+
+TEST(LayoutDescription, ADamagedFileIsReportedAndKeptAside) {
+  for (const std::string text :
+       {std::string("{\"Containerinfo\": "), std::string(5000, '[') + std::string(5000, ']')}) {
+    FileNotices::instance().clear();
+    test::TempDir dir;
+    dir.write("K87/Position/KBKey.json", text);
+    const auto layout = readLayoutDescription(dir / "K87", "/Position/KBKey.json");
+    EXPECT_EQ(layout.status, LayoutReadStatus::partial);
+    EXPECT_FALSE(layout.error.empty());
+    const auto notices = FileNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].file, dir / "K87/Position/KBKey.json");
+    EXPECT_FALSE(notices[0].keptAside.empty());
+  }
 }
 
 }  // namespace

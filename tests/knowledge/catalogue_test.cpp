@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "knowledge/catalogue_json.h"
 #include "knowledge/zip_writer.h"
 #include "platform/debug_log.h"
@@ -250,45 +252,84 @@ TEST(Catalogue, AStaleExtractedCatalogueIsNeverRead) {
   EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueJson));
 }
 
-TEST(Catalogue, EntriesThatWouldEscapeOrOverflowAreRefusedAndTheRestLoads) {
+TEST(Catalogue, OnlyTheCatalogueIsExtractedWhateverElseTheArchiveHolds) {
   test::TempDir dir;
   const std::string json = list(R"({"Pid":"0x4015"})");
   writeArchive(dir, {{"../../escaped.json", "x"},
                      {"/tmp/absolute.json", "x"},
                      {"C:/drive.json", "x"},
                      {"..\\back.json", "x"},
-                     {"huge.bin", std::string(2000, 'h')},
-                     {kCatalogueJsonName, json}});
-  CatalogueOptions options;
-  options.maxEntryBytes = 1000;
-  const auto catalogue = load(dir, options);
+                     {"icons/a.png", "a"},
+                     {kCatalogueJsonName, json},
+                     {"b.png", "b"}});
+  const auto catalogue = load(dir);
   ASSERT_EQ(catalogue.entries.size(), 1u);
   EXPECT_EQ(catalogue.entries[0].pid, 0x4015u);
-  EXPECT_EQ(dir.read(kUnzipDiagnostics),
-            "[2.1]ERROR:GetLastError:0\n[2.2] ERROR:zrt:-1\n"
-            "[2.1]ERROR:GetLastError:0\n[2.2] ERROR:zrt:-1\n"
-            "[2.1]ERROR:GetLastError:0\n[2.2] ERROR:zrt:-1\n"
-            "[2.1]ERROR:GetLastError:0\n[2.2] ERROR:zrt:-1\n"
-            "[2.1]ERROR:GetLastError:0\n[2.2] ERROR:zrt:-2\n"
-            "[2.1]ERROR:GetLastError:0\n");
+  EXPECT_EQ(dir.read(kUnzipDiagnostics), "[2.1]ERROR:GetLastError:0\n");
+  ASSERT_EQ(catalogue.problems.size(), 6u);
+  EXPECT_EQ(catalogue.problems[4], "Unzip: entry 4 \"icons/a.png\" is not the catalogue; not extracted");
   EXPECT_FALSE(std::filesystem::exists(dir / "escaped.json"));
   EXPECT_FALSE(std::filesystem::exists(dir / "res/escaped.json"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.json"));
-  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueFolder / "huge.bin"));
-  EXPECT_EQ(catalogue.problems.size(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueFolder / "icons"));
+  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueFolder / "b.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / kCatalogueJson));
 }
 
-TEST(Catalogue, OtherItemsAreExtractedBesideTheCatalogueInAnyOrder) {
+TEST(Catalogue, AnArchiveOfTooManyEntriesIsRefusedBeforeAnythingIsExtracted) {
   test::TempDir dir;
-  writeArchive(dir, {{"icons/a.png", "a"}, {kCatalogueJsonName, list(R"({"Pid":"0x4015"})")}, {"b.png", "b"}});
-  const auto catalogue = load(dir);
-  EXPECT_EQ(catalogue.problems, std::vector<std::string>{});
-  EXPECT_EQ(catalogue.entries.size(), 1u);
-  EXPECT_EQ(dir.read(kUnzipDiagnostics),
-            "[2.1]ERROR:GetLastError:0\n[2.1]ERROR:GetLastError:0\n[2.1]ERROR:GetLastError:0\n");
-  EXPECT_EQ(dir.read(std::string(kCatalogueFolder) + "/icons/a.png"), "a");
-  EXPECT_EQ(dir.read(std::string(kCatalogueFolder) + "/b.png"), "b");
-  EXPECT_TRUE(std::filesystem::exists(dir / kCatalogueJson));
+  CatalogueOptions options;
+  std::vector<ZipWriteItem> items{{kCatalogueJsonName, list(R"({"Pid":"0x4015"})")}};
+  for (std::size_t i = 1; i < options.maxArchiveEntries; ++i) items.push_back({"e" + std::to_string(i), ""});
+  writeArchive(dir, items);
+  ASSERT_EQ(load(dir, options).entries.size(), 1u);  // at the limit
+
+  items.push_back({"one-too-many", ""});
+  writeArchive(dir, items);
+  const auto catalogue = load(dir, options);
+  EXPECT_TRUE(catalogue.entries.empty());
+  ASSERT_EQ(catalogue.problems.size(), 1u);
+  EXPECT_EQ(catalogue.problems[0], "Unzip failed: the archive holds 65 entries, more than 64; nothing extracted");
+  EXPECT_EQ(dir.read(kUnzipDiagnostics), "[1] ERROR:-3\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueJson));
+}
+
+TEST(Catalogue, AnEntryWhoseFolderOrPicturesLeaveResIsNotUsed) {
+  const struct {
+    const char* member;
+    const char* value;
+    bool used;
+  } cases[] = {
+      {"DevFolder", "KeyboardDock/K87", true},
+      {"DevFolder", "KeyboardDock/./K87/", true},
+      {"DevFolder", "KeyboardDock/../MouseDock/M7", true},
+      {"DevFolder", "", true},
+      {"DevFolder", "/etc/K87", false},
+      {"DevFolder", "../../outside/K87", false},
+      {"DevFolder", "..", false},
+      {"DevFolder", "a/../../b", false},
+      {"DevFolder", "KeyboardDock/K87/../../../outside", false},
+      {"DevFolder", "..\\..\\outside", false},
+      {"NormalImage", "Home/Icons/k87_normal.png", true},
+      {"NormalImage", "../../outside.png", false},
+      {"HotImage", "/tmp/hot.png", false},
+      {"PushedImage", "Home/../../pushed.png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " = " + c.value);
+    test::TempDir dir;
+    const nlohmann::json hostile = {{"Pid", "0x4016"}, {c.member, c.value}};
+    writeCatalogue(dir, list(R"({"Pid":"0x4015","DevFolder":"KeyboardDock/K87"},)" + hostile.dump()));
+    const auto catalogue = load(dir);
+    ASSERT_EQ(catalogue.entries.size(), c.used ? 2u : 1u);
+    EXPECT_EQ(catalogue.entries[0].pid, 0x4015u);
+    if (c.used) {
+      EXPECT_EQ(catalogue.problems, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(catalogue.problems, std::vector<std::string>{"Ndevice.json: NDevice[1]." + std::string(c.member) +
+                                                             " \"" + c.value + "\" leaves res/; entry skipped"});
+    }
+  }
 }
 
 TEST(Catalogue, TheDefaultLimitStopsAnEntryThatInflatesPastFourMegabytes) {
@@ -301,14 +342,15 @@ TEST(Catalogue, TheDefaultLimitStopsAnEntryThatInflatesPastFourMegabytes) {
   EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueJson));
 }
 
-TEST(Catalogue, AllEntriesTogetherStayWithinTheArchiveLimit) {
+TEST(Catalogue, TheCatalogueStaysWithinTheArchiveLimit) {
   test::TempDir dir;
-  writeArchive(dir, {{"a.png", std::string(600, 'a')}, {"b.png", std::string(600, 'b')}});
+  writeCatalogue(dir, list(R"({"Pid":"0x4015"})") + std::string(600, ' '));
   CatalogueOptions options;
+  options.maxArchiveBytes = 500;
+  EXPECT_TRUE(load(dir, options).entries.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueJson));
   options.maxArchiveBytes = 1000;
-  load(dir, options);
-  EXPECT_TRUE(std::filesystem::exists(dir / kCatalogueFolder / "a.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / kCatalogueFolder / "b.png"));
+  EXPECT_EQ(load(dir, options).entries.size(), 1u);
 }
 
 TEST(Catalogue, ThePresenceScanRunsOnceForEveryEntryInOrder) {

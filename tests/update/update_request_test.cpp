@@ -178,6 +178,14 @@ TEST(ServerVersionDownload, SavesOnlyAWholeReply) {
       {"HTTP 200", {200, R"({"SeverVersion": {"MaxVersion": "1.2.0"}})"}, true},
       {"HTTP 404 keeps the earlier file", {404, "gone"}, false},
       {"oversized reply keeps the earlier file", {200, std::string(8000, 'x')}, false},
+      {"malformed JSON keeps the earlier file", {200, R"({"SeverVersion": {"MaxVersion": "1.2.0")"}, false},
+      {"an error page keeps the earlier file", {200, "<html>maintenance</html>"}, false},
+      {"a wrong-typed version keeps the earlier file", {200, R"({"SeverVersion": {"MaxVersion": 120}})"}, false},
+      {"another document keeps the earlier file", {200, R"({"code": 200, "data": {"total": 1}})"}, false},
+      {"deep nesting keeps the earlier file",
+       {200,
+        R"({"SeverVersion": {"MaxVersion": "1.2.0", "x": )" + std::string(100, '[') + std::string(100, ']') + "}}"},
+       false},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&](const std::string&) { return c.reply; });

@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
 #include "platform/file_notices.h"
 #include "qelctl.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
   if (context.root.empty()) context.root = qel::findProgramFolder();
   // The core's debug lines are for developers; --verbose shows them.
   if (!verbose) qel::setDebugSink([](std::string_view) {});
+  // Left by a write that was killed half-way; a fresh one may still be the window's.
+  qel::removeStaleTemporaryFiles(context.root / "res");
   for (const auto& command : commandTable()) {
     if (command.name != commandName) continue;
     int status = 1;
