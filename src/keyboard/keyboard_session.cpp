@@ -284,14 +284,18 @@ OperationResult KeyboardSession::applyImport(const ImportedConfig& imported, con
     model_.working[slot] = forProfile(profiles[i], slot);
     saveSlot(slot, false);
   }
-  // A slot that shows no added profile keeps its settings only in the working file.
-  writeConfigDocument(configFile(options_.deviceFolder, kWorkingConfigFile),
-                      allProfilesDocument(model_.working, model_.version, model_.currentProfile));
+  writeWorkingFile();
   notifyConfigChanged(false);
   drawAllStamps();
   requestFullCheck(false);
   result.ok = true;
   return result;
+}
+
+void KeyboardSession::writeWorkingFile() {
+  // A slot that shows no added profile keeps its settings only in the working file.
+  writeConfigDocument(configFile(options_.deviceFolder, kWorkingConfigFile),
+                      allProfilesDocument(model_.working, model_.version, model_.currentProfile));
 }
 
 OperationResult KeyboardSession::importFile(const std::filesystem::path& file) {
@@ -314,9 +318,11 @@ void KeyboardSession::restoreSleepTime() {
 }
 
 bool KeyboardSession::resetCurrent() {
+  if (!keepBackup(options_.deviceFolder, UndoKind::Reset, configurationFiles(true))) return false;
   const int p = validProfile(model_.currentProfile);
   model_.working[p] = model_.factory[p];
   saveCurrentSlot();
+  writeWorkingFile();
   notifyConfigChanged(true);
   drawAllStamps();
   restoreSleepTime();

@@ -117,6 +117,7 @@ class KeyboardSession {
   // it carries, and writes the profiles so that a restart shows them.
   OperationResult applyImport(const ImportedConfig& imported, const std::filesystem::path& file);
   OperationResult importFile(const std::filesystem::path& file);
+  // The current onboard profile takes its factory settings (backed up like a full reset).
   bool resetCurrent();
   // The factory configuration for both onboard profiles and the added profiles they
   // show, the factory sleep and power-down times, all sent at the next run.
@@ -174,6 +175,7 @@ class KeyboardSession {
   void setStamp(int profile, std::uint16_t stamp);
   void restoreSleepTime();
   std::vector<std::filesystem::path> configurationFiles(bool withSettings) const;
+  void writeWorkingFile();
   ApplyJob makeJob();
   bool bluetooth() const;
   int currentSlot() const;

@@ -253,8 +253,10 @@ TEST(KeyboardExchange, ARestartAfterAFullResetShowsAndWritesTheFactoryValues) {
 }
 
 TEST(KeyboardExchange, UndoPutsBackEveryFileAndRewritesTheKeyboard) {
-  for (const auto kind : {UndoKind::Import, UndoKind::Reset}) {
-    SCOPED_TRACE(std::string(undoKindName(kind)));
+  const std::pair<UndoKind, const char*> operations[] = {
+      {UndoKind::Import, "import"}, {UndoKind::Reset, "full reset"}, {UndoKind::Reset, "reset of the current profile"}};
+  for (const auto& [kind, operation] : operations) {
+    SCOPED_TRACE(operation);
     KeyboardFolder folder;
     Rig rig(folder);
     ASSERT_TRUE(rig.session->assignFunction("btn_KBKey_Q", 0x2C));
@@ -270,8 +272,10 @@ TEST(KeyboardExchange, UndoPutsBackEveryFileAndRewritesTheKeyboard) {
 
     if (kind == UndoKind::Import) {
       ASSERT_TRUE(rig.session->importFile(folder.path("changed.KB.Config")).ok);
-    } else {
+    } else if (std::string_view(operation) == "full reset") {
       ASSERT_TRUE(rig.session->fullReset());
+    } else {
+      ASSERT_TRUE(rig.session->resetCurrent());
     }
     rig.apply();
     EXPECT_NE(rig.profile0(), seen);
