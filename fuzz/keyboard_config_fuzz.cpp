@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "fuzz_support.h"
 #include "keyboard/added_profiles.h"
@@ -15,6 +17,8 @@
 #include "keyboard/keyboard_image.h"
 #include "keyboard/keyboard_lighting.h"
 #include "keyboard/keyboard_model.h"
+#include "keyboard/keyboard_ranges.h"
+#include "platform/file_notices.h"
 
 namespace {
 
@@ -23,6 +27,15 @@ using namespace qel::keyboard;
 const KeyboardModel& shippedModel() {
   static const KeyboardModel model = loadKeyboardModel(qel::fuzz::copyShipped("res/KeyboardDock/K87"));
   return model;
+}
+
+void forgetKeptAside(const std::filesystem::path& file) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".unreadable") std::filesystem::remove(it->path(), error);
+  }
+  qel::FileNotices::instance().clear();
 }
 
 void useModel(const KeyboardModel& model) {
@@ -63,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   problems.clear();
-  readProfileFile(file, shipped.working[2], 2, problems);
+  ProfileSettings added = shipped.working[2];
+  if (readProfileFile(file, added, 2, problems) == FileLoad::Read) {
+    clampToRange(added, shipped.factory[2], profileLimits(shipped, {}));
+  }
+  // A damaged input is kept aside beside the file; the copies would pile up run after run.
+  forgetKeptAside(file);
 
   problems.clear();
   if (const auto imported = readImportFile(file, shipped, nullptr, problems)) {

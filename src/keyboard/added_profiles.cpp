@@ -69,26 +69,29 @@ bool restoreFile(const fs::path& file, const std::optional<std::string>& bytes) 
 
 }  // namespace
 
-ProfileSettings readProfileFile(const fs::path& file, ProfileSettings base, int profile, ConfigProblems& problems) {
-  ProfileSettings settings = std::move(base);
-  std::error_code error;
-  if (!fs::exists(file, error)) return settings;
-  const auto document = loadConfigDocument(file, problems);
-  if (document) readOneProfile(*document, settings, profile, problems);
-  for (const auto& problem : problems) debugLog("added profile " + file.string() + ": " + problem);
-  return settings;
+FileLoad readProfileFile(const fs::path& file, ProfileSettings& settings, int profile, ConfigProblems& problems) {
+  ProfileSettings scratch = settings;
+  const FileLoad load = readWorkingFile(
+      file, [&](const Json& document, ConfigProblems& found) { readOneProfile(document, scratch, profile, found); },
+      problems);
+  if (load == FileLoad::Read) settings = std::move(scratch);
+  return load;
 }
 
-void AddedProfiles::load(const KeyMatrix& matrix, const ExtKeyMap& extKeys) {
+void AddedProfiles::load(const ProfileSettings& factory, const ProfileLimits& limits) {
   const auto keys = readAddProfileKeys(folder_);
   list_.clear();
   list_.reserve(keys.names.size());
-  const ProfileSettings base = newProfileSettings(matrix, extKeys, 0);
   for (std::size_t i = 0; i < keys.names.size(); ++i) {
     const int index = static_cast<int>(i);
     ConfigProblems problems;
-    list_.push_back({addedProfileKey(index), keys.names[i], false, -1,
-                     readProfileFile(addedProfileFile(folder_, index), base, 0, problems)});
+    ProfileSettings settings = factory;
+    const auto file = addedProfileFile(folder_, index);
+    const FileLoad loaded = readProfileFile(file, settings, 0, problems);
+    if (loaded == FileLoad::Read && !clampToRange(settings, factory, limits).empty()) {
+      keepOriginalOfCorrectedFile(file);
+    }
+    list_.push_back({addedProfileKey(index), keys.names[i], false, -1, std::move(settings), loaded});
   }
   slots_ = keys.applied;
   markApplied();
@@ -137,7 +140,7 @@ std::optional<int> AddedProfiles::add(const ProfileSettings& settings, int curre
     fs::remove(file, error);
     return std::nullopt;
   }
-  list_.push_back({key, name, false, -1, settings});
+  list_.push_back({key, name, false, -1, settings, FileLoad::Read});
   return index;
 }
 
@@ -218,6 +221,10 @@ bool AddedProfiles::applyToSlot(int slot, int index) {
 
 bool AddedProfiles::save(int index, const ProfileSettings& settings, int slot) {
   if (!find(index)) return false;
+  if (!mayWrite(list_[index].loaded)) {
+    debugLog("added profiles: " + list_[index].key + " could not be read nor kept aside; its file stays as it is");
+    return false;
+  }
   list_[index].settings = settings;
   list_[index].slot = slot;
   return writeConfigDocument(addedProfileFile(folder_, index), oneProfileDocument(settings, slot));

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/config_load.h"
 #include "keyboard/keyboard_model.h"
+#include "keyboard/keyboard_ranges.h"
 #include "keyboard/keyboard_records.h"
 
 namespace qel::keyboard {
@@ -24,15 +26,18 @@ struct AddedProfile {
   bool applied = false;  // an onboard profile shows it
   int slot = -1;         // the onboard profile it was last saved from
   ProfileSettings settings;
+  FileLoad loaded = FileLoad::Read;  // Unusable: its file is never written and it is never sent
 };
 
 class AddedProfiles {
  public:
   explicit AddedProfiles(std::filesystem::path deviceFolder) : folder_(std::move(deviceFolder)) {}
 
-  // Reads "ProfileNum", the names, every profile's file (a missing or unreadable file
-  // reads as a new profile; members of the wrong type are skipped) and the slots.
-  void load(const KeyMatrix& matrix, const ExtKeyMap& extKeys);
+  // Reads "ProfileNum", the names, every profile's file and the slots. A missing file
+  // gives the factory settings; a damaged one (unreadable, or a member of the wrong
+  // type) is kept aside and reported and gives the factory settings too. Values out of
+  // range are brought into it (keyboard_ranges.h).
+  void load(const ProfileSettings& factory, const ProfileLimits& limits);
 
   const std::vector<AddedProfile>& list() const { return list_; }
   // The added profile an onboard slot (0, 1) shows; nullopt when "ApplyProfile%d" names
@@ -51,7 +56,8 @@ class AddedProfiles {
   bool rename(int index, const std::string& name);
   // Slot p shows added profile index ("ApplyProfile%d" written at once).
   bool applyToSlot(int slot, int index);
-  // The profile takes the slot's settings and writes its file.
+  // The profile takes the slot's settings and writes its file; false, with nothing
+  // written, for a profile whose damaged file could not be kept aside.
   bool save(int index, const ProfileSettings& settings, int slot);
 
   const std::filesystem::path& folder() const { return folder_; }
@@ -64,9 +70,9 @@ class AddedProfiles {
   std::array<std::optional<int>, kOnboardSlots> slots_;
 };
 
-// Reads a one-profile file onto base, the new settings of profile p (a missing file
-// gives base).
-ProfileSettings readProfileFile(const std::filesystem::path& file, ProfileSettings base, int profile,
-                                ConfigProblems& problems);
+// Reads a one-profile file onto settings (the factory settings of profile p); settings
+// stay as they are unless the file reads whole. A damaged file is kept aside.
+FileLoad readProfileFile(const std::filesystem::path& file, ProfileSettings& settings, int profile,
+                         ConfigProblems& problems);
 
 }  // namespace qel::keyboard

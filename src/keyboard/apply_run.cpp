@@ -4,6 +4,7 @@
 #include <string>
 
 #include "keyboard/keyboard_commands.h"
+#include "keyboard/keyboard_ranges.h"
 #include "platform/debug_log.h"
 
 namespace qel::keyboard {
@@ -53,6 +54,10 @@ class Run {
  private:
   void buildImage() {
     job_.model.currentProfile = profile_;
+    // The last check before encoding: an out-of-range value that got past the loads
+    // and the panel must not reach the firmware.
+    clampToRange(job_.model.working, job_.model.factory,
+                 profileLimits(job_.model, macro::lookupIn(transfer_.macros())));
     image_ = buildKeyboardImage(job_.model, job_.colourChoice, job_.previousImage ? &*job_.previousImage : nullptr);
   }
 
@@ -171,7 +176,9 @@ class Run {
   bool plainWrite() {
     result_.outcome = ApplyOutcome::PlainWrite;
     const ApplyFlags& flags = job_.flags;
-    if (flags.sleepTime) return step(commands_.sendSleepTime(profile_, job_.sleepMinutes), "sleep time");
+    if (flags.sleepTime) {
+      return step(commands_.sendSleepTime(profile_, clampSleepMinutes(job_.sleepMinutes)), "sleep time");
+    }
     if (flags.powerDownTime) return step(commands_.sendPowerDownTime(profile_, job_.powerDownMinutes), "PDTime");
     if (flags.fireKey) {
       for (int index = 0; index < kLayerEntries; ++index) {

@@ -7,6 +7,7 @@
 #include "keyboard/config_files.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
+#include "platform/json_read.h"
 
 namespace qel::keyboard {
 namespace {
@@ -160,23 +161,14 @@ bool hasMacro(const MacroRef& ref) { return !ref.empty() || ref.memoryId != 0; }
 }  // namespace
 
 std::optional<Json> loadConfigDocument(const std::filesystem::path& file, ConfigProblems& problems) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
-    problems.push_back("missing");
+  std::string error;
+  auto document = readJsonFile(file, &error, kMaxConfigBytes);
+  if (!document) {
+    problems.push_back(error);
     return std::nullopt;
   }
-  const auto text = readFile(file, kMaxConfigBytes);
-  if (!text) {
-    problems.push_back("cannot be read (or larger than " + std::to_string(kMaxConfigBytes) + " bytes)");
-    return std::nullopt;
-  }
-  Json document = Json::parse(*text, nullptr, false);
-  if (document.is_discarded()) {
-    problems.push_back("not valid JSON");
-    return std::nullopt;
-  }
-  if (!document.is_object()) {
-    problems.push_back("expected an object, found " + std::string(typeName(document)));
+  if (!document->is_object()) {
+    problems.push_back("expected an object, found " + std::string(typeName(*document)));
     return std::nullopt;
   }
   return document;

@@ -1,5 +1,6 @@
 #include "keyboard/keyboard_lighting.h"
 
+#include "device/command_table.h"
 #include "platform/text.h"
 
 namespace qel::keyboard {
@@ -52,6 +53,11 @@ LightingData buildLightingData(const LedProfile& lighting, const LightingModeTab
   return data;
 }
 
+bool modeSettingsReachDevice(const LightingModeTable& table, int mode) {
+  const auto found = table.find(mode);
+  return found != table.end() && device::lightingArea(found->second) != 0;
+}
+
 std::array<ModeOffer, kModeCount> offerModes(const LightingModeLists& lists) {
   std::array<ModeOffer, kModeCount> offers;
   for (int i = 0; i < kModeCount; ++i) {
@@ -87,6 +93,7 @@ LightingView showLighting(const LedProfile& lighting, const LightingModeTable& t
   view.brightness = record.brightness;
   view.speed = record.speed;
   view.direction = record.direction;
+  view.settingsReachDevice = modeSettingsReachDevice(table, view.mode);
   return view;
 }
 

@@ -63,7 +63,14 @@ struct LightingView {
   int brightness = 0;
   int speed = 0;
   int direction = 0;  // option index in "KBLedDirtect"
+  // False for a mode whose colours, brightness, speed and direction no packet carries
+  // (the lighting command has no settings area for its code): the panel does not offer them.
+  bool settingsReachDevice = true;
 };
+
+// Whether the lighting command carries a mode's colours, brightness, speed and
+// direction: only codes that name a settings area do; a mode the table lacks has none.
+bool modeSettingsReachDevice(const LightingModeTable& table, int mode);
 // The panel for the profile's selected mode; remembers the single-colour choice as
 // the slots in use are met (the last one wins).
 LightingView showLighting(const LedProfile& lighting, const LightingModeTable& table, SingleColourChoice& choice);

@@ -32,6 +32,7 @@ class MacroKeyTransfer {
   macro::TransferReport writeImages(device::DeviceLink& link, int writeCount);
 
   std::size_t pending() const { return pending_.size(); }
+  const macro::MacroSnapshot& macros() const { return macros_; }
 
  private:
   macro::MacroSnapshot macros_;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "keyboard/config_files.h"
+#include "keyboard/keyboard_ranges.h"
 #include "knowledge/key_defaults.h"
 #include "platform/debug_log.h"
 
@@ -23,11 +24,20 @@ void resolveWith(const std::unordered_map<int, std::string>& positions, KeyMap& 
   }
 }
 
-void readConfigFile(const std::filesystem::path& file, std::array<ProfileSettings, kProfileCount>& profiles,
-                    ConfigHeader& header, ConfigProblems& problems) {
-  const auto document = loadConfigDocument(file, problems);
-  if (document) readAllProfiles(*document, profiles, header, problems);
-  for (const auto& problem : problems) debugLog("keyboard configuration " + file.string() + ": " + problem);
+// Reads an all-profiles file onto profiles; the profiles stay as they were unless the file reads whole.
+FileLoad readConfigFile(const std::filesystem::path& file, std::array<ProfileSettings, kProfileCount>& profiles,
+                        ConfigHeader& header, ConfigProblems& problems) {
+  auto scratch = profiles;
+  ConfigHeader scratchHeader;
+  const FileLoad load = readWorkingFile(
+      file,
+      [&](const Json& document, ConfigProblems& found) { readAllProfiles(document, scratch, scratchHeader, found); },
+      problems);
+  if (load == FileLoad::Read) {
+    profiles = std::move(scratch);
+    header = scratchHeader;
+  }
+  return load;
 }
 
 }  // namespace
@@ -56,21 +66,37 @@ void resolvePositions(const KeyMatrix& matrix, std::array<ProfileSettings, kProf
   for (auto& profile : profiles) resolveWith(positions, profile.keys);
 }
 
-KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report) {
+KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report,
+                                const macro::MacroLookup& macros) {
   KeyboardModel model;
   model.description = readKeyboardDescription(deviceFolder);
   model.matrix = readKeyMatrix(deviceFolder);
   model.extKeys = readExtKeys(deviceFolder.string());
   model.working[0] = newProfileSettings(model.matrix, model.extKeys, 0);
   for (int p = 1; p < kProfileCount; ++p) model.working[p] = forProfile(model.working[0], p);
-  model.factory = model.working;
+  const auto created = model.working;
 
   LoadReport local;
   LoadReport& problems = report ? *report : local;
+  const ProfileLimits limits = profileLimits(model, macros);
   ConfigHeader factoryHeader;  // the factory file's "KBmain" is not used
-  readConfigFile(configFile(deviceFolder, kFactoryConfigFile), model.factory, factoryHeader, problems.factory);
+  model.factory = created;
+  problems.factoryLoad =
+      readConfigFile(configFile(deviceFolder, kFactoryConfigFile), model.factory, factoryHeader, problems.factory);
+  if (problems.factoryLoad == FileLoad::Read) {
+    auto clamped = clampToRange(model.factory, created, limits);
+    problems.clamped.insert(problems.clamped.end(), clamped.begin(), clamped.end());
+  }
+
+  model.working = model.factory;
   ConfigHeader header;
-  readConfigFile(configFile(deviceFolder, kWorkingConfigFile), model.working, header, problems.working);
+  const auto workingFile = configFile(deviceFolder, kWorkingConfigFile);
+  problems.workingLoad = readConfigFile(workingFile, model.working, header, problems.working);
+  if (problems.workingLoad == FileLoad::Read) {
+    auto clamped = clampToRange(model.working, model.factory, limits);
+    if (!clamped.empty()) keepOriginalOfCorrectedFile(workingFile);
+    problems.clamped.insert(problems.clamped.end(), clamped.begin(), clamped.end());
+  }
   if (header.version) model.version = *header.version;
   if (header.currentProfile) {
     if (validProfile(*header.currentProfile) != *header.currentProfile) {

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "keyboard/config_load.h"
 #include "keyboard/key_matrix.h"
 #include "keyboard/keyboard_config_json.h"
 #include "keyboard/keyboard_records.h"
 #include "knowledge/device_feature.h"
 #include "knowledge/ext_keys.h"
+#include "macro/macro_transfer.h"
 
 namespace qel::keyboard {
 
@@ -27,10 +29,14 @@ struct KeyboardModel {
   const ProfileSettings& current() const { return working[currentProfile]; }
 };
 
-// What the load found wrong in the configuration files (the model keeps what could be read).
+// What the load did with each configuration file and what it found wrong in them.
 struct LoadReport {
   ConfigProblems factory;
   ConfigProblems working;
+  FileLoad factoryLoad = FileLoad::Missing;
+  FileLoad workingLoad = FileLoad::Missing;
+  // The values that were out of range and were replaced, one line each.
+  std::vector<std::string> clamped;
 };
 
 // The records of a new profile p: the 240 keyboard buttons, then the extension keys,
@@ -39,9 +45,15 @@ struct LoadReport {
 ProfileSettings newProfileSettings(const KeyMatrix& matrix, const ExtKeyMap& extKeys, int profile);
 
 // The load sequence: description, matrix, extension keys, new records, factory file,
-// working file ("ver" and "curporfile" from it), positions. Missing or unreadable
-// files leave the model as created; members of the wrong type are skipped and reported.
-KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report = nullptr);
+// working file ("ver" and "curporfile" from it), positions. The factory file is read
+// onto the new records, the working file onto the factory values. A damaged file
+// (unreadable, or with a member of the wrong type) is kept aside and reported, and
+// its values are those it would have been read onto; a missing working file gives the
+// factory values. Every value read is then brought into its range (keyboard_ranges.h);
+// macros: how the macro store is asked whether a macro key's macro exists (null: not
+// asked, a bound macro counts as existing).
+KeyboardModel loadKeyboardModel(const std::filesystem::path& deviceFolder, LoadReport* report = nullptr,
+                                const macro::MacroLookup& macros = {});
 
 // The settings with the scroll-wheel controls named for onboard profile p.
 ProfileSettings forProfile(const ProfileSettings& settings, int profile);

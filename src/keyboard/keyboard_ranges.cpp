@@ -154,7 +154,8 @@ ProfileLimits profileLimits(const KeyboardModel& model, macro::MacroLookup macro
 
 bool keyCodeAllowed(int code, const MacroRef& macro, const ProfileLimits& limits) {
   if (code == static_cast<int>(kFirstUserMacroCode)) {
-    return !macro.empty() && limits.macroExists && limits.macroExists(macro.groupId, macro.macroId) != nullptr;
+    if (macro.empty()) return false;
+    return !limits.macroExists || limits.macroExists(macro.groupId, macro.macroId) != nullptr;
   }
   return keyTableCodes().contains(code) || limits.deviceCodes.contains(code);
 }

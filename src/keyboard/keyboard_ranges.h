@@ -58,7 +58,7 @@ inline constexpr int kOneProfileForm = -1;
 
 // Whether a key may carry code: a code of the key table (keyboard usages, the device
 // functions, the buttons' own codes), one of the device's own keys, or the macro code
-// with a macro the store has.
+// bound to a macro the store has.
 bool keyCodeAllowed(int code, const MacroRef& macro, const ProfileLimits& limits);
 
 // Refuse: every value outside its range, nothing changed.

@@ -40,10 +40,24 @@ int KeyboardSession::currentSlot() const {
 
 // --- Filling. ---
 
+macro::MacroLookup KeyboardSession::macroLookup() const {
+  return options_.macros ? macro::lookupIn(*options_.macros) : macro::MacroLookup{};
+}
+
+bool KeyboardSession::writesBlocked() const {
+  if (!mayWrite(workingLoad_)) return true;
+  for (int slot = 0; slot < kOnboardSlots; ++slot) {
+    if (const auto index = profiles_.slotProfile(slot); index && !mayWrite(profiles_.list()[*index].loaded))
+      return true;
+  }
+  return false;
+}
+
 LoadReport KeyboardSession::fill() {
   LoadReport report;
-  model_ = loadKeyboardModel(options_.deviceFolder, &report);
-  profiles_.load(model_.matrix, model_.extKeys);
+  model_ = loadKeyboardModel(options_.deviceFolder, &report, macroLookup());
+  workingLoad_ = report.workingLoad;
+  profiles_.load(forProfile(model_.factory[0], 0), profileLimits(model_, macroLookup()));
   for (int slot = 0; slot < kOnboardSlots; ++slot) {
     if (const auto index = profiles_.slotProfile(slot)) {
       model_.working[slot] = forProfile(profiles_.list()[*index].settings, slot);
@@ -494,6 +508,10 @@ ApplyJob KeyboardSession::makeJob() {
 
 bool KeyboardSession::startApply() {
   if (!worker_ || worker_->busy()) return false;
+  if (writesBlocked()) {
+    debugLog("keyboard: a damaged settings file could not be kept aside; nothing is sent to the keyboard");
+    return false;
+  }
   // A run that ended before its end message arrived is taken in first.
   if (auto finished = worker_->takeResult()) absorbResult(*finished);
   if (!hasPendingApply()) return false;

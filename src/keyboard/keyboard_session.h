@@ -66,6 +66,9 @@ class KeyboardSession {
   LoadReport fill();
 
   const KeyboardModel& model() const { return model_; }
+  // A damaged settings file the slots' settings come from could not be kept aside:
+  // nothing is written over it and nothing is sent to the keyboard.
+  bool writesBlocked() const;
   const AddedProfiles& addedProfiles() const { return profiles_; }
   const std::filesystem::path& deviceFolder() const { return options_.deviceFolder; }
   int sleepMinutes() const { return sleepMinutes_; }
@@ -179,6 +182,7 @@ class KeyboardSession {
   ApplyJob makeJob();
   bool bluetooth() const;
   int currentSlot() const;
+  macro::MacroLookup macroLookup() const;
 
   KeyboardSessionOptions options_;
   KeyboardModel model_;
@@ -190,6 +194,7 @@ class KeyboardSession {
 
   ApplyFlags pending_;
   std::optional<PlainEdit> pendingEdit_;
+  FileLoad workingLoad_ = FileLoad::Read;
   int connectionState_ = 0;
   int sleepMinutes_ = 0;
   int powerDownMinutes_ = 0;

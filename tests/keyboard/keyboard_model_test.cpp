@@ -22,6 +22,7 @@ TEST(KeyboardModel, LoadsTheShippedConfiguration) {
   const auto model = loadKeyboardModel(folder.folder(), &report);
   EXPECT_TRUE(report.working.empty());
   EXPECT_TRUE(report.factory.empty());
+  EXPECT_TRUE(report.clamped.empty());
   EXPECT_EQ(model.version, 1);
   EXPECT_EQ(model.currentProfile, 0);
   EXPECT_EQ(model.description.writeTimes, 2);
@@ -91,7 +92,8 @@ TEST(KeyboardModel, ShortArraysSetOnlyTheirProfilesAndMacroBindingsAreOptional) 
   EXPECT_EQ(model.currentProfile, 1);
 }
 
-TEST(KeyboardModel, UnreadableConfigurationLeavesTheModelAsCreated) {
+// A damaged working file is not half read: the factory values take its place.
+TEST(KeyboardModel, UnreadableConfigurationGivesTheFactoryValues) {
   for (const std::string text : {"", "{\"KBconfig\": ", "[1, 2]", "\"text\""}) {
     SCOPED_TRACE(text);
     KeyboardFolder folder;
@@ -99,10 +101,10 @@ TEST(KeyboardModel, UnreadableConfigurationLeavesTheModelAsCreated) {
     LoadReport report;
     const auto model = loadKeyboardModel(folder.folder(), &report);
     EXPECT_FALSE(report.working.empty());
+    EXPECT_EQ(report.workingLoad, FileLoad::Replaced);
     EXPECT_TRUE(report.factory.empty());
-    EXPECT_EQ(key(model, 0, "btn_KBKey_1").fnCode, 0);  // created, not read
-    EXPECT_EQ(model.factory[0].keys.at("btn_KBKey_1").fnCode, 313);
-    EXPECT_EQ(model.working[0].lighting[0], LedModeRecord{});
+    EXPECT_EQ(key(model, 0, "btn_KBKey_1").fnCode, 313);
+    EXPECT_EQ(model.working, model.factory);
   }
 }
 
@@ -154,18 +156,16 @@ TEST(KeyboardModel, WrongTypedMembersAreSkipped) {
     ASSERT_FALSE(report.working.empty());
     EXPECT_EQ(report.working[0], c.problem);
   }
-  // What is readable beside a bad member is still read.
+  // What is readable beside a bad member is not taken either: the file is not the
+  // user's settings any more, and half of it is worse than the factory values.
   KeyboardFolder folder;
   folder.writeConfig("KBConfig.json", R"({"KBconfig": {"KBKey": {"btn_KBKey_A": ["x", 9], "btn_KBKey_B": [6]},
       "KBled": [[{"ctrl_KBLed_Col0": [1, 2], "brightnessvalue": "3", "curselmode": 1,
                   "directionsel": 2, "frequencyvalue": 4}]]}})");
   const auto model = loadKeyboardModel(folder.folder());
-  EXPECT_EQ(key(model, 0, "btn_KBKey_A").normalCode, 4);
-  EXPECT_EQ(key(model, 1, "btn_KBKey_A").normalCode, 9);
-  EXPECT_EQ(key(model, 0, "btn_KBKey_B").normalCode, 6);
-  EXPECT_EQ(model.working[0].lighting[0].selection, 1);
-  EXPECT_EQ(model.working[0].lighting[0].direction, 2);
-  EXPECT_EQ(model.working[0].lighting[0].colours[0], (ColourSlot{1, 2}));
+  EXPECT_EQ(key(model, 1, "btn_KBKey_A").normalCode, 4);
+  EXPECT_EQ(key(model, 0, "btn_KBKey_B").normalCode, 5);
+  EXPECT_EQ(model.working, model.factory);
 }
 
 TEST(KeyboardModel, LightingReadEmptiesTheColourListOfEachMode) {
@@ -176,7 +176,7 @@ TEST(KeyboardModel, LightingReadEmptiesTheColourListOfEachMode) {
   const auto& mode = model.working[0].lighting[0];
   EXPECT_EQ(mode.colours[0], ColourSlot{});
   EXPECT_EQ(mode.colours[3], (ColourSlot{1, 255}));
-  EXPECT_EQ(model.working[1].lighting[0], LedModeRecord{});  // beyond the file's array
+  EXPECT_EQ(model.working[1].lighting[0], model.factory[1].lighting[0]);  // beyond the file's array
 }
 
 TEST(KeyboardConfigJson, OneProfileDocumentReadsBackTheSame) {

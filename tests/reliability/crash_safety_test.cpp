@@ -70,7 +70,7 @@ class Saver {
     macros_.Load();
     keyboard_ = keyboard::loadKeyboardModel(keyboardFolder());
     profiles_ = std::make_unique<keyboard::AddedProfiles>(keyboardFolder());
-    profiles_->load(keyboard_.matrix, keyboard_.extKeys);
+    profiles_->load(keyboard::forProfile(keyboard_.factory[0], 0), keyboard::profileLimits(keyboard_, {}));
     mouse_.description = readMouseDescription(mouseFolder());
     mouse::loadMouseConfig(mouseFolder(), mouse_);
   }

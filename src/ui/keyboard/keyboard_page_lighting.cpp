@@ -71,19 +71,23 @@ void KeyboardPage::showLighting() {
   ++filling_;
   session_->setPanelFilling(true);
   const keyboard::LightingView view = session_->showLighting();
+  // A control whose value no packet carries for this mode would change nothing on the keyboard.
+  const bool reach = view.settingsReachDevice;
   for (int slot = 0; slot < keyboard::kColourSlots; ++slot) {
     if (auto* swatch = child<QAbstractButton>(slotName("btn_KBLed_ColVal", slot))) {
       const QColor colour = QColor::fromRgb(static_cast<QRgb>(view.colours[slot]) | 0xFF000000u);
       swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
       swatch->setToolTip(colour.name().toUpper());
-      swatch->setEnabled(view.singleColour || view.slotEnabled[slot]);
+      swatch->setEnabled(reach && (view.singleColour || view.slotEnabled[slot]));
     }
     if (auto* check = child<QAbstractButton>(slotName("chk_KBLed_ColEn", slot))) {
       check->setVisible(!view.singleColour);
       check->setChecked(view.slotChecked[slot]);
+      check->setEnabled(reach);
     }
     if (auto* option = child<QAbstractButton>(slotName("opt_KBLed_ColSel", slot))) {
       option->setVisible(view.singleColour);
+      option->setEnabled(reach);
     }
   }
   auto& groups = services_.window->optionGroups();
@@ -93,14 +97,18 @@ void KeyboardPage::showLighting() {
   } else {
     groups.clearSelection(QLatin1String(kSingleColourGroup));
   }
-  const auto showValue = [this](const char* slider, const char* label, int value) {
-    if (auto* control = child<QSlider>(QLatin1String(slider))) control->setValue(value);
+  const auto showValue = [this, reach](const char* slider, const char* label, int value) {
+    if (auto* control = child<QSlider>(QLatin1String(slider))) {
+      control->setValue(value);
+      control->setEnabled(reach);
+    }
     if (auto* text = child<QLabel>(QLatin1String(label))) text->setText(QString::number(value));
   };
   showValue(kBrightSlider, "label_KBLed_BrightValText", view.brightness);
   showValue(kSpeedSlider, "label_KBLed_SpeedValText", view.speed);
   if (auto* modes = child<QComboBox>(QLatin1String(kModeList))) modes->setCurrentIndex(modes->findData(view.mode));
   const auto directions = groups.options(QLatin1String(kDirectionGroup));
+  for (auto* direction : directions) direction->setEnabled(reach);
   if (view.direction >= 0 && view.direction < directions.size()) {
     directions[view.direction]->setChecked(true);
   } else {

@@ -143,5 +143,26 @@ TEST_F(KeyboardLightingTest, ASingleColourModeUsesTheChosenSlotOnly) {
   EXPECT_EQ(lighting().mask(), 0x04);
 }
 
+// Modes 8 ... 11 (codes 0x89 ... 0x8C) name no settings area in the lighting command:
+// their colours, brightness, speed and direction never reach the keyboard, so the
+// panel does not offer them; a mode with an area (7, Rain, 0x88) offers them again.
+TEST_F(KeyboardLightingTest, OnlySettingsThatReachTheKeyboardAreOffered) {
+  start();
+  const QString settings[] = {QStringLiteral("slider_KBLed_BrightVal"), QStringLiteral("slider_KBLed_SpeedVal"),
+                              QStringLiteral("opt_KBLed_CoverVal"), QStringLiteral("btn_KBLed_ColVal0"),
+                              QStringLiteral("chk_KBLed_ColEn0")};
+  const struct {
+    int mode;
+    std::uint8_t code;
+    bool offered;
+  } rows[] = {{8, 0x89, false}, {9, 0x8A, false}, {10, 0x8B, false}, {11, 0x8C, false}, {7, 0x88, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mode);
+    chooseMode(row.mode);
+    EXPECT_EQ(lighting().mode, row.code);
+    for (const auto& name : settings) EXPECT_EQ(control<QWidget>(name)->isEnabled(), row.offered) << name.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace qel::ui::test
