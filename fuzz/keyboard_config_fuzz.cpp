@@ -84,14 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   forgetKeptAside(file);
 
   problems.clear();
-  if (const auto imported = readImportFile(file, shipped, problems)) {
+  if (const auto imported = readImportFile(file, shipped, nullptr, problems)) {
     auto model = std::make_unique<KeyboardModel>(shipped);
-    if (imported->singleProfile && !imported->profiles.empty()) {
-      model->current() = imported->profiles.front();
-    } else {
-      for (std::size_t p = 0; p < imported->profiles.size() && p < model->working.size(); ++p) {
-        model->working[p] = imported->profiles[p];
-      }
+    for (std::size_t i = 0; i < imported->profiles.size(); ++i) {
+      model->working[validProfile(imported->onboardProfiles[i])] = imported->profiles[i];
     }
     useModel(*model);
   }

@@ -1,6 +1,7 @@
 #include "keyboard/key_matrix.h"
 
 #include <charconv>
+#include <set>
 #include <system_error>
 
 #include "keyboard/config_files.h"
@@ -9,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
+#include "platform/json_read.h"
 #include "platform/text.h"
 
 namespace qel::keyboard {
@@ -30,17 +32,15 @@ std::optional<int> smallNumber(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-KeyMatrix readKeyMatrix(const std::filesystem::path& deviceFolder) {
-  // The file is parsed once rather than once per position; values read as the
-  // profile functions read them (trimmed, quotes taken off, decimal, else 0).
-  const auto file = configFile(deviceFolder, kMatrixFile);
+std::optional<ini::ProfileDocument> readMatrixDocument(const std::filesystem::path& file) {
   std::error_code error;
-  std::optional<std::string> bytes;
-  if (std::filesystem::exists(file, error)) bytes = readFile(file, ini::kMaxFileBytes);
-  if (!bytes) debugLog("key matrix: cannot read " + file.string() + "; every position holds 0");
-  const auto document = ini::ProfileDocument::parse(bytes ? *bytes : std::string());
+  if (!std::filesystem::exists(file, error)) return std::nullopt;
+  const auto bytes = readFile(file, ini::kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return ini::ProfileDocument::parse(*bytes);
+}
+
+KeyMatrix matrixOf(const ini::ProfileDocument& document) {
   const auto* section = document.findSection(u"KBconfig");
   KeyMatrix matrix;
   for (int row = 0; row < kMatrixRows; ++row) {
@@ -51,6 +51,52 @@ KeyMatrix readKeyMatrix(const std::filesystem::path& deviceFolder) {
     }
   }
   return matrix;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, int>> pictureKeyCodes(const std::filesystem::path& deviceFolder,
+                                                         const ProfileSettings& profile) {
+  std::vector<std::pair<std::string, int>> keys;
+  std::string error;
+  const auto layout = readJsonFile(deviceFolder / "Position" / "KBKey.json", &error);
+  const auto controls = layout && layout->is_object() ? layout->find("Controlinfo") : nlohmann::json::const_iterator{};
+  if (!layout || !layout->is_object() || controls == layout->end() || !controls->is_array()) {
+    debugLog("key matrix: no picture to check a matrix against in " + deviceFolder.string() + ": " + error);
+    return keys;
+  }
+  for (const auto& control : *controls) {
+    const auto name = control.is_object() ? control.find("ctrlname") : control.end();
+    if (!control.is_object() || name == control.end() || !name->is_string()) continue;
+    const auto record = profile.keys.find(name->get<std::string>());
+    if (record == profile.keys.end() || isScrollControl(record->first)) continue;
+    keys.emplace_back(record->first, record->second.defaultCode);
+  }
+  return keys;
+}
+
+ConfigProblems checkKeyMatrixFile(const std::filesystem::path& file,
+                                  const std::vector<std::pair<std::string, int>>& requiredKeys) {
+  const auto document = readMatrixDocument(file);
+  if (!document) return {"cannot be read"};
+  if (!document->findSection(u"KBconfig")) return {"has no [KBconfig] section"};
+  const auto matrix = matrixOf(*document);
+  std::set<int> placed;
+  for (const auto& [position, code] : matrix) placed.insert(code);
+  ConfigProblems problems;
+  for (const auto& [name, code] : requiredKeys) {
+    if (!placed.contains(code)) problems.push_back(name + " (code " + std::to_string(code) + ") has no position");
+  }
+  return problems;
+}
+
+KeyMatrix readKeyMatrix(const std::filesystem::path& deviceFolder) {
+  // The file is parsed once rather than once per position; values read as the
+  // profile functions read them (trimmed, quotes taken off, decimal, else 0).
+  const auto file = configFile(deviceFolder, kMatrixFile);
+  auto document = readMatrixDocument(file);
+  if (!document) debugLog("key matrix: cannot read " + file.string() + "; every position holds 0");
+  return matrixOf(document ? *document : ini::ProfileDocument::parse(std::string()));
 }
 
 std::string positionOfCode(const KeyMatrix& matrix, int code) {

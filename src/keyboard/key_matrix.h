@@ -7,6 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "keyboard/keyboard_config_json.h"
+#include "keyboard/keyboard_records.h"
 
 namespace qel::keyboard {
 
@@ -21,6 +26,17 @@ std::string positionOfCode(const KeyMatrix& matrix, int code);
 
 // r x 8 + c for a position "r_c" inside the matrix; nullopt for "Null1" or anything else.
 std::optional<int> keyIndexOfPosition(std::string_view position);
+
+// The keys the device picture ("/Position/KBKey.json") shows, with their default codes
+// from the profile's records: the keys a key matrix must place.
+std::vector<std::pair<std::string, int>> pictureKeyCodes(const std::filesystem::path& deviceFolder,
+                                                         const ProfileSettings& profile);
+
+// Why a chosen file cannot be a key matrix: no "[KBconfig]" section, or keys of the
+// picture whose default code no position holds (named, with their codes). Empty when
+// the file can be taken.
+ConfigProblems checkKeyMatrixFile(const std::filesystem::path& file,
+                                  const std::vector<std::pair<std::string, int>>& requiredKeys);
 
 // The matrix import's file work: the current matrix file is copied to
 // "/Config/KBConfig_back.ini", then the chosen file over the matrix file. False (with

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "keyboard/import_macros.h"
 #include "keyboard/keyboard_config_json.h"
 #include "keyboard/keyboard_model.h"
 
@@ -30,16 +33,35 @@ Json exportAllDocument(const KeyboardModel& model, const macro::MacroStore* stor
 // The current onboard profile.
 Json exportCurrentDocument(const KeyboardModel& model, const macro::MacroStore* store);
 
+// The suffix the import dialog lists.
+inline constexpr std::string_view kExchangeSuffix = ".KB.Config";
+
+// The file an export writes: the chosen one, with the suffix added unless it already
+// ends in it (in any case), so that the import dialog lists it.
+std::filesystem::path exchangeFileName(const std::filesystem::path& chosen);
+
+// The sections an import file must carry, as every export writes them.
+inline constexpr std::string_view kRequiredSections[] = {"KBKey", "FnKey", "KBled"};
+
 // An import file, read in full before anything changes.
 struct ImportedConfig {
   bool singleProfile = false;
-  // One profile: [0] for the current onboard profile. All profiles: onboard profiles 0 and 1.
+  // The onboard profiles the file changes and their settings after the import; what
+  // the file does not carry keeps the value the profile had.
+  std::vector<int> onboardProfiles;
   std::vector<ProfileSettings> profiles;
+  // The members of "KBconfig" the file carries, of those an export writes.
+  std::vector<std::string> sections;
+  CarriedMacros carried;
+  std::set<MacroKey> macrosToAdd;
 };
 
-// Reads an import file onto new settings of the model's profiles. nullopt, with the
-// problems, when the file is not JSON, not an object or has a member of the wrong type.
+// Reads an import file onto the model's current profiles. nullopt, with one problem per
+// fault, when the file is not JSON (or nested too deeply), lacks a section every export
+// carries, names a key this keyboard does not have, holds an array too short for a
+// profile, a member of the wrong type, a value out of its range, or a key bound to a
+// macro neither the file nor the store holds.
 std::optional<ImportedConfig> readImportFile(const std::filesystem::path& file, const KeyboardModel& model,
-                                             ConfigProblems& problems);
+                                             const macro::MacroStore* store, ConfigProblems& problems);
 
 }  // namespace qel::keyboard

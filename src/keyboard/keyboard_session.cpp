@@ -3,9 +3,11 @@
 #include "keyboard/config_files.h"
 #include "keyboard/key_matrix.h"
 #include "knowledge/device_feature_keys.h"
+#include "macro/macro_store.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
+#include "platform/text.h"
 
 namespace qel::keyboard {
 namespace {
@@ -120,8 +122,21 @@ bool KeyboardSession::assignMacro(std::string_view button, const std::string& gr
   return true;
 }
 
-bool KeyboardSession::importMatrix(const std::filesystem::path& chosenFile) {
-  if (!importKeyMatrixFile(options_.deviceFolder, chosenFile)) return false;
+OperationResult KeyboardSession::importMatrix(const std::filesystem::path& chosenFile) {
+  OperationResult result;
+  result.problems = checkKeyMatrixFile(chosenFile, pictureKeyCodes(options_.deviceFolder, model_.working[0]));
+  if (!result.problems.empty()) {
+    for (const auto& problem : result.problems) debugLog("matrix import " + chosenFile.string() + ": " + problem);
+    result.messageId = std::string(kImportErrorMessage);
+    return result;
+  }
+  const std::filesystem::path overwritten[] = {configFile(options_.deviceFolder, kMatrixFile),
+                                               configFile(options_.deviceFolder, kMatrixBackupFile)};
+  if (!keepBackup(options_.deviceFolder, UndoKind::Matrix, overwritten) ||
+      !importKeyMatrixFile(options_.deviceFolder, chosenFile)) {
+    result.messageId = std::string(kImportErrorMessage);
+    return result;
+  }
   model_.matrix = readKeyMatrix(options_.deviceFolder);
   resolvePositions(model_.matrix, model_.working);
   // In memory only: the next check finds the stamps different and writes everything.
@@ -130,7 +145,8 @@ bool KeyboardSession::importMatrix(const std::filesystem::path& chosenFile) {
   if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, timer::kKeyboardStatus);
   requestFullCheck(false);
   startApply();
-  return true;
+  result.ok = true;
+  return result;
 }
 
 // --- Lighting. ---
@@ -226,32 +242,63 @@ bool KeyboardSession::saveSlot(int slot, bool endOfApply) {
 bool KeyboardSession::saveCurrentSlot(bool endOfApply) { return saveSlot(currentSlot(), endOfApply); }
 
 OperationResult KeyboardSession::exportAll(const std::filesystem::path& file) const {
-  const bool ok = writeConfigDocument(file, exportAllDocument(model_, options_.macros));
-  return {ok, {}, {}};
+  const auto written = exchangeFileName(file);
+  return {writeConfigDocument(written, exportAllDocument(model_, options_.macros)), {}, {}, written};
 }
 
 OperationResult KeyboardSession::exportCurrent(const std::filesystem::path& file) const {
-  const bool ok = writeConfigDocument(file, exportCurrentDocument(model_, options_.macros));
-  return {ok, {}, {}};
+  const auto written = exchangeFileName(file);
+  return {writeConfigDocument(written, exportCurrentDocument(model_, options_.macros)), {}, {}, written};
 }
 
-OperationResult KeyboardSession::importFile(const std::filesystem::path& file) {
-  OperationResult result;
-  const auto imported = readImportFile(file, model_, result.problems);
+std::optional<ImportedConfig> KeyboardSession::readImport(const std::filesystem::path& file,
+                                                          OperationResult& result) const {
+  auto imported = readImportFile(file, model_, options_.macros, result.problems);
   if (!imported) {
     for (const auto& problem : result.problems) debugLog("keyboard import " + file.string() + ": " + problem);
     result.messageId = std::string(kImportErrorMessage);
+  }
+  return imported;
+}
+
+std::vector<std::filesystem::path> KeyboardSession::configurationFiles(bool withSettings) const {
+  std::vector<std::filesystem::path> files = {configFile(options_.deviceFolder, kWorkingConfigFile),
+                                              deviceFeaturePath(options_.deviceFolder)};
+  for (int slot = 0; slot < kOnboardSlots; ++slot) {
+    if (const auto index = profiles_.slotProfile(slot))
+      files.push_back(addedProfileFile(options_.deviceFolder, *index));
+  }
+  if (withSettings) files.push_back(options_.settingsFile);
+  return files;
+}
+
+OperationResult KeyboardSession::applyImport(const ImportedConfig& imported, const std::filesystem::path& file) {
+  OperationResult result;
+  auto files = configurationFiles(false);
+  if (!imported.macrosToAdd.empty() && options_.macros) files.push_back(options_.macros->macroFile());
+  if (!keepBackup(options_.deviceFolder, UndoKind::Import, files)) {
+    result.messageId = std::string(kImportErrorMessage);
+    result.problems.push_back("the files it would replace cannot be backed up");
     return result;
   }
-  if (imported->singleProfile) {
-    model_.current() = imported->profiles[0];
-    saveCurrentSlot();
-  } else {
-    for (int slot = 0; slot < kOnboardSlots; ++slot) {
-      model_.working[slot] = imported->profiles[slot];
-      saveSlot(slot, false);
+  auto profiles = imported.profiles;
+  if (!imported.macrosToAdd.empty()) {
+    // The group is named after the file ("name" of "name.KB.Config").
+    std::string name = file.filename().string();
+    name = name.substr(0, name.find('.'));
+    if (!options_.macros || !addCarriedMacros(profiles, imported.macrosToAdd, imported.carried, *options_.macros,
+                                              toUtf16(name.empty() ? std::string("Import") : name))) {
+      result.messageId = std::string(kImportErrorMessage);
+      result.problems.push_back("the macros it carries cannot be added");
+      return result;
     }
   }
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const int slot = imported.onboardProfiles[i];
+    model_.working[slot] = forProfile(profiles[i], slot);
+    saveSlot(slot, false);
+  }
+  writeWorkingFile();
   notifyConfigChanged(false);
   drawAllStamps();
   requestFullCheck(false);
@@ -259,18 +306,37 @@ OperationResult KeyboardSession::importFile(const std::filesystem::path& file) {
   return result;
 }
 
+void KeyboardSession::writeWorkingFile() {
+  // A slot that shows no added profile keeps its settings only in the working file.
+  writeConfigDocument(configFile(options_.deviceFolder, kWorkingConfigFile),
+                      allProfilesDocument(model_.working, model_.version, model_.currentProfile));
+}
+
+OperationResult KeyboardSession::importFile(const std::filesystem::path& file) {
+  OperationResult result;
+  const auto imported = readImport(file, result);
+  if (!imported) return result;
+  return applyImport(*imported, file);
+}
+
 void KeyboardSession::restoreSleepTime() {
   sleepMinutes_ = ini::readNumber(options_.settingsFile, "Reset", "SleepTime");
   powerDownMinutes_ = ini::readNumber(options_.settingsFile, "Reset", "PDTime");
-  if (!ini::writeInt(options_.settingsFile, "Set", "SleepTime", sleepMinutes_)) {
-    debugLog("keyboard reset: cannot write SleepTime to " + options_.settingsFile.string());
+  if (!ini::writeInt(options_.settingsFile, "Set", "SleepTime", sleepMinutes_) ||
+      !ini::writeInt(options_.settingsFile, "Set", "PDTime", powerDownMinutes_)) {
+    debugLog("keyboard reset: cannot write SleepTime and PDTime to " + options_.settingsFile.string());
   }
+  // The keyboard keeps its own times until they are sent.
+  pending_.sleepTime = true;
+  pending_.powerDownTime = true;
 }
 
 bool KeyboardSession::resetCurrent() {
+  if (!keepBackup(options_.deviceFolder, UndoKind::Reset, configurationFiles(true))) return false;
   const int p = validProfile(model_.currentProfile);
   model_.working[p] = model_.factory[p];
   saveCurrentSlot();
+  writeWorkingFile();
   notifyConfigChanged(true);
   drawAllStamps();
   restoreSleepTime();
@@ -281,6 +347,7 @@ bool KeyboardSession::resetCurrent() {
 bool KeyboardSession::fullReset() {
   const auto factory = configFile(options_.deviceFolder, kFactoryConfigFile);
   const auto working = configFile(options_.deviceFolder, kWorkingConfigFile);
+  if (!keepBackup(options_.deviceFolder, UndoKind::Reset, configurationFiles(true))) return false;
   std::string error;
   if (!copyFileAtomically(factory, working, &error)) {
     debugLog("keyboard full reset: cannot copy " + factory.string() + " over " + working.string() + ": " + error);
@@ -289,12 +356,37 @@ bool KeyboardSession::fullReset() {
   const int current = model_.currentProfile;
   model_ = loadKeyboardModel(options_.deviceFolder);
   model_.currentProfile = validProfile(current);
+  // The slots' added profiles take the factory settings too: the next start reads the
+  // slots from them and would otherwise bring the old settings back.
+  for (int slot = 0; slot < kOnboardSlots; ++slot) saveSlot(slot, false);
   image_.reset();
   colourChoice_ = {};
   notifyConfigChanged(true);
   for (int p = 0; p < kStampCount; ++p) setStamp(p, kResetStamp);
   if (applyBusy()) pending_.forceFullWrite = true;
   restoreSleepTime();
+  // The check goes first: a run that sent only the times would put a fresh stamp over
+  // the reset mark, and the check would then find nothing to write.
+  requestFullCheck(false);
+  return true;
+}
+
+bool KeyboardSession::canUndo(UndoKind kind) const { return hasBackup(options_.deviceFolder, kind); }
+
+bool KeyboardSession::undo(UndoKind kind) {
+  if (applyBusy()) {
+    debugLog("keyboard: undo waits until the run under way has ended");
+    return false;
+  }
+  if (!restoreBackup(options_.deviceFolder, kind)) return false;
+  if (kind == UndoKind::Import && options_.macros) options_.macros->Load();
+  fill();
+  notifyConfigChanged(false);
+  requestFullCheck(true);
+  if (kind == UndoKind::Reset) {
+    pending_.sleepTime = true;
+    pending_.powerDownTime = true;
+  }
   return true;
 }
 

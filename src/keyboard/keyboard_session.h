@@ -23,6 +23,7 @@
 #include "keyboard/keyboard_lighting.h"
 #include "keyboard/keyboard_macro_keys.h"
 #include "keyboard/keyboard_model.h"
+#include "keyboard/undo_backup.h"
 #include "knowledge/device_stamps.h"
 #include "messaging/message_hub.h"
 
@@ -39,8 +40,8 @@ struct KeyboardSessionOptions {
   device::DeviceLink* link = nullptr;
   MessageHub* hub = nullptr;  // null: no messages, no timers
   WindowId mainWindow = kNoWindow;
-  // Read for macro keys and exports; null: keys play no macro.
-  const macro::MacroStore* macros = nullptr;
+  // Read for macro keys and exports, added to by imports; null: keys play no macro.
+  macro::MacroStore* macros = nullptr;
   std::optional<std::uint32_t> stampSeed;  // fixed stamps for tests
 };
 
@@ -49,6 +50,7 @@ struct OperationResult {
   bool ok = false;
   std::string messageId;  // language key of the message to show ("ImportErr"), when any
   ConfigProblems problems;
+  std::filesystem::path file;  // the file an export wrote
 };
 
 class KeyboardSession {
@@ -82,9 +84,10 @@ class KeyboardSession {
   // Binds a macro (code 700) on the edited layer; the slot is the one the macro has in
   // this profile already, else the lowest free one.
   bool assignMacro(std::string_view button, const std::string& groupId, const std::string& macroId);
-  // "ImportMatrix": backs up and replaces the key matrix, re-reads it, and makes the
-  // next apply write everything.
-  bool importMatrix(const std::filesystem::path& chosenFile);
+  // "ImportMatrix": refuses a file that is not a key matrix giving every key of the
+  // device picture a position; otherwise backs up and replaces the key matrix, re-reads
+  // it, and makes the next apply write everything.
+  OperationResult importMatrix(const std::filesystem::path& chosenFile);
 
   // --- Lighting of the current profile (its selected mode). ---
   LightingView showLighting();
@@ -111,9 +114,20 @@ class KeyboardSession {
   bool saveCurrentSlot(bool endOfApply = false);
   OperationResult exportAll(const std::filesystem::path& file) const;
   OperationResult exportCurrent(const std::filesystem::path& file) const;
+  // Reads an import file without changing anything (the page shows what it replaces).
+  std::optional<ImportedConfig> readImport(const std::filesystem::path& file, OperationResult& result) const;
+  // Takes a file read by readImport: backs up every file it overwrites, adds the macros
+  // it carries, and writes the profiles so that a restart shows them.
+  OperationResult applyImport(const ImportedConfig& imported, const std::filesystem::path& file);
   OperationResult importFile(const std::filesystem::path& file);
+  // The current onboard profile takes its factory settings (backed up like a full reset).
   bool resetCurrent();
+  // The factory configuration for both onboard profiles and the added profiles they
+  // show, the factory sleep and power-down times, all sent at the next run.
   bool fullReset();
+  // Puts back the files the last operation of the kind overwrote and rewrites the keyboard.
+  bool canUndo(UndoKind kind) const;
+  bool undo(UndoKind kind);
 
   // --- Apply runs. ---
   // The main window's connection state (1 forces a single write of each command).
@@ -163,6 +177,8 @@ class KeyboardSession {
   void drawAllStamps();
   void setStamp(int profile, std::uint16_t stamp);
   void restoreSleepTime();
+  std::vector<std::filesystem::path> configurationFiles(bool withSettings) const;
+  void writeWorkingFile();
   ApplyJob makeJob();
   bool bluetooth() const;
   int currentSlot() const;

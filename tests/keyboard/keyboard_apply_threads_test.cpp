@@ -412,7 +412,7 @@ TEST(KeyboardApply, ImportingAMatrixMakesTheNextApplyAFullWrite) {
   Rig rig;
   rig.apply();
   const auto chosen = rig.folder.write("chosen.ini", rig.folder.read("K87/Config/KBconfig.ini"));
-  ASSERT_TRUE(rig.session->importMatrix(chosen));
+  ASSERT_TRUE(rig.session->importMatrix(chosen).ok);
   const auto result = rig.session->applyAndWait();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->outcome, ApplyOutcome::FullWrite);

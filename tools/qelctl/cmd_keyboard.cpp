@@ -1,6 +1,7 @@
 // qelctl keyboard: the keyboard page's operations on the connected keyboard's device
 // folder, and the apply run that writes them into the keyboard.
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -101,22 +102,46 @@ int runExport(Context& context) {
   const auto file = takeFile(context);
   KeyboardContext keyboard(context);
   const auto result = current ? keyboard.session->exportCurrent(file) : keyboard.session->exportAll(file);
-  if (!result.ok) throw std::runtime_error("cannot write " + file);
-  printOut(context.json ? nlohmann::json{{"file", file}, {"current", current}}.dump(4) : "exported to " + file);
+  const auto written = result.file.string();
+  if (!result.ok) throw std::runtime_error("cannot write " + written);
+  printOut(context.json ? nlohmann::json{{"file", written}, {"current", current}}.dump(4) : "exported to " + written);
   return 0;
+}
+
+int refused(Context& context, const keyboard::OperationResult& result) {
+  nlohmann::json out = {{"message", result.messageId}, {"problems", result.problems}};
+  printOut(context.json ? out.dump(4) : result.messageId + ": " + (result.problems.empty() ? "" : result.problems[0]));
+  return 1;
 }
 
 int runImport(Context& context) {
   const auto file = takeFile(context);
   KeyboardContext keyboard(context);
   const auto result = keyboard.session->importFile(file);
-  if (!result.ok) {
-    nlohmann::json out = {{"message", result.messageId}, {"problems", result.problems}};
-    printOut(context.json ? out.dump(4)
-                          : result.messageId + ": " + (result.problems.empty() ? "" : result.problems[0]));
-    return 1;
-  }
+  if (!result.ok) return refused(context, result);
   return applyAndReport(context, keyboard, {{"imported", file}});
+}
+
+int runMatrix(Context& context) {
+  const auto file = takeFile(context);
+  KeyboardContext keyboard(context);
+  const auto result = keyboard.session->importMatrix(file);
+  if (!result.ok) return refused(context, result);
+  return applyAndReport(context, keyboard, {{"matrix", file}});
+}
+
+int runUndo(Context& context) {
+  const auto what = takeFile(context);
+  const std::pair<const char*, keyboard::UndoKind> kinds[] = {{"import", keyboard::UndoKind::Import},
+                                                              {"reset", keyboard::UndoKind::Reset},
+                                                              {"matrix", keyboard::UndoKind::Matrix}};
+  const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return what == k.first; });
+  if (kind == std::end(kinds)) throw std::runtime_error("undo takes import, reset or matrix");
+  KeyboardContext keyboard(context);
+  if (!keyboard.session->canUndo(kind->second)) throw std::runtime_error("there is no " + what + " to undo");
+  if (!keyboard.session->undo(kind->second))
+    throw std::runtime_error("the files of the " + what + " could not be restored");
+  return applyAndReport(context, keyboard, {{"undone", what}});
 }
 
 int runReset(Context& context) {
@@ -124,10 +149,8 @@ int runReset(Context& context) {
   expectNoArguments(context);
   KeyboardContext keyboard(context);
   if (full) {
-    // The page writes the factory file and stamps 255; the keyboard is rewritten at its next check.
     if (!keyboard.session->fullReset()) throw std::runtime_error("the factory configuration could not be restored");
-    printOut(context.json ? nlohmann::json{{"reset", "full"}}.dump(4) : "keyboard configuration reset; stamps 255");
-    return 0;
+    return applyAndReport(context, keyboard, {{"reset", "full"}});
   }
   keyboard.session->resetCurrent();
   return applyAndReport(context, keyboard, {{"reset", "current"}});
@@ -164,12 +187,15 @@ int runKeyboard(Context& context) {
                   {"export", runExport},
                   {"import", runImport},
                   {"reset", runReset},
+                  {"matrix", runMatrix},
+                  {"undo", runUndo},
                   {"profiles", runProfiles}});
 }
 
 Registration keyboardCommand("keyboard",
                              "keyboard apply [--full] | export FILE [--current] | import FILE | reset [--full] | "
-                             "profiles [--json]  the keyboard page's operations on the connected keyboard",
+                             "matrix FILE | undo import|reset|matrix | profiles [--json]  the keyboard page's "
+                             "operations on the connected keyboard",
                              runKeyboard);
 
 }  // namespace

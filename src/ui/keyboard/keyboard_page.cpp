@@ -28,6 +28,7 @@ KeyboardPage::KeyboardPage(const DevicePageServices& services, KeyboardPageOptio
     : services_(services), options_(std::move(options)), context_(std::make_unique<QObject>()) {
   if (!options_.chooseFile) options_.chooseFile = defaultKeyboardFileChooser();
   if (!options_.showMessage) options_.showMessage = defaultKeyboardMessageSink();
+  if (!options_.confirm) options_.confirm = defaultKeyboardConfirmation();
   // Key names follow the user's keyboard layout, as the macro lists do.
   functions_ = buildKeyFunctionTable(MacVkAndText());
   popupLists_ = keyPopupLists(functions_);
@@ -127,8 +128,9 @@ void KeyboardPage::showBusy() {
   }
 }
 
-void KeyboardPage::showMessage(const QString& textId) {
-  const QString message = services_.texts ? languageText(*services_.texts, textId) : QString();
+void KeyboardPage::showMessage(const QString& textId, const std::string& detail) {
+  QString message = services_.texts ? languageText(*services_.texts, textId) : QString();
+  if (!detail.empty()) message += QStringLiteral("\n") + QString::fromStdString(detail);
   options_.showMessage(services_.window, textId, message);
 }
 

@@ -33,6 +33,7 @@ struct KeyboardPageOptions {
   KeyboardFileChooser chooseFile;          // null: the default dialogs
   KeyboardColourPicker pickColour;         // null: the default picker
   KeyboardMessageSink showMessage;         // null: a message box
+  KeyboardConfirmation confirm;            // null: a question box
   std::optional<std::uint32_t> stampSeed;  // fixed stamps for tests
 };
 
@@ -71,7 +72,8 @@ class KeyboardPage final : public DevicePage {
   void build();
   void showAll();
   void showBusy();
-  void showMessage(const QString& textId);
+  // The text of the id, and below it the detail (what exactly was refused), if any.
+  void showMessage(const QString& textId, const std::string& detail = {});
   QString text(const char* id) const;
   template <class Control = QWidget>
   Control* child(const QString& name) const {
@@ -103,6 +105,7 @@ class KeyboardPage final : public DevicePage {
   void importConfig();
   void exportConfig(bool current);
   void importMatrix();
+  void undo(keyboard::UndoKind kind);
   void openSleepTime();
   void startRename(int row);
   void finishRename(int row);

@@ -42,4 +42,13 @@ KeyboardMessageSink defaultKeyboardMessageSink() {
   };
 }
 
+KeyboardConfirmation defaultKeyboardConfirmation() {
+  return [](QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, parent ? parent->window()->windowTitle() : QString(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    if (parent) box.setStyleSheet(parent->window()->styleSheet());
+    return box.exec() == QMessageBox::Yes;
+  };
+}
+
 }  // namespace qel::ui

@@ -1,9 +1,8 @@
 #pragma once
 // What the keyboard page asks of the user outside its own controls: a file to import
-// or export, a colour, and a message to read. Each is a function the page may be given,
-// so tests can answer in place of the user; by default the files come from Qt's own
-// (non-native) file dialog, the colour from the program's colour popup, and a message
-// from a message box.
+// or export, a colour, a message to read, and a yes or no before replacing settings. Each is a function the page may be
+// given, so tests can answer in place of the user; by default the files come from Qt's own (non-native) file dialog,
+// the colour from the program's colour popup, and a message from a message box.
 
 #include <QRgb>
 #include <QString>
@@ -40,9 +39,13 @@ using KeyboardColourPicker =
 // Shows the language text of an id to the user.
 using KeyboardMessageSink = std::function<void(QWidget* parent, const QString& textId, const QString& text)>;
 
+// Asks the user whether to go on with what the text says; true to go on.
+using KeyboardConfirmation = std::function<bool(QWidget* parent, const QString& text)>;
+
 inline constexpr int kKeyboardColourMode = 2;  // the colour picker's mode for the keyboard page
 
 KeyboardFileChooser defaultKeyboardFileChooser();
 KeyboardMessageSink defaultKeyboardMessageSink();
+KeyboardConfirmation defaultKeyboardConfirmation();
 
 }  // namespace qel::ui

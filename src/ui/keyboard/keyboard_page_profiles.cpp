@@ -1,6 +1,7 @@
 // The keyboard page's profiles: the onboard profile in use, the added profiles (add,
 // delete, rename, show in the current slot), and the page's commands import, export,
-// export current, matrix import, reset and full reset.
+// export current, matrix import, reset, full reset, and undoing an import, a reset or
+// a matrix import.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
+#include <string_view>
 
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
@@ -34,7 +37,24 @@ constexpr std::pair<const char*, const char*> kMenuCommands[] = {
     {"ImportMatrix", "ImportMatrix"},
     {"KBSleepTime", "KBSleepTitle"},
     {"Reset", "Reset"},
+    {"UndoImport", "UndoImport"},
+    {"UndoReset", "UndoReset"},
+    {"UndoMatrix", "UndoMatrix"},
 };
+
+// The undo commands of the menu; each is offered only while its backup exists.
+constexpr std::pair<const char*, keyboard::UndoKind> kUndoCommands[] = {
+    {"UndoImport", keyboard::UndoKind::Import},
+    {"UndoReset", keyboard::UndoKind::Reset},
+    {"UndoMatrix", keyboard::UndoKind::Matrix},
+};
+
+// The language texts naming the sections of an import file.
+constexpr std::pair<const char*, const char*> kSectionTexts[] = {{"KBKey", "KeyTabKeys"},
+                                                                 {"FnKey", "FnLayer"},
+                                                                 {"KBled", "Lighting"},
+                                                                 {"KBKeyMacro", "MacroKeys"},
+                                                                 {"FnKeyMacro", "MacroKeys"}};
 
 void setFlag(QWidget& widget, const char* property, bool value) {
   widget.setProperty(property, value);
@@ -216,6 +236,9 @@ void KeyboardPage::openMoreMenu() {
   for (const auto& [command, textId] : kMenuCommands) {
     QAction* action = menu->addAction(text(textId));
     action->setObjectName(QLatin1String(command));
+    for (const auto& [undoCommand, kind] : kUndoCommands) {
+      if (std::string_view(command) == undoCommand) action->setEnabled(session_ && session_->canUndo(kind));
+    }
     const QString name = QLatin1String(command);
     // After the menu has closed: a command may open a dialog of its own.
     QObject::connect(action, &QAction::triggered, context_.get(), [this, name] {
@@ -245,15 +268,42 @@ void KeyboardPage::runCommand(const QString& command) {
   } else if (command == QLatin1String("btn_Reset")) {
     if (!session_->fullReset()) showMessage(QStringLiteral("ResetErr"));
     showAll();
+  } else {
+    for (const auto& [undoCommand, kind] : kUndoCommands) {
+      if (command == QLatin1String(undoCommand)) undo(kind);
+    }
   }
+}
+
+void KeyboardPage::undo(keyboard::UndoKind kind) {
+  if (!session_->canUndo(kind)) return;
+  if (!session_->undo(kind)) showMessage(QStringLiteral("UndoErr"));
+  showAll();
 }
 
 void KeyboardPage::importConfig() {
   const auto file = options_.chooseFile(KeyboardFileDialog::ImportConfig, services_.window);
   if (!file) return;
-  const auto result = session_->importFile(*file);
+  keyboard::OperationResult result;
+  const auto imported = session_->readImport(*file, result);
+  if (imported) {
+    QStringList sections;
+    for (const auto& [section, textId] : kSectionTexts) {
+      if (std::find(imported->sections.begin(), imported->sections.end(), section) != imported->sections.end()) {
+        sections << text(textId);
+      }
+    }
+    sections.removeDuplicates();
+    QStringList profiles;
+    for (const int profile : imported->onboardProfiles) profiles << QString::number(profile + 1);
+    const QString question =
+        text("ImportReplace").arg(sections.join(QStringLiteral(", ")), profiles.join(QStringLiteral(", ")));
+    if (!options_.confirm(services_.window, question)) return;
+    result = session_->applyImport(*imported, *file);
+  }
   if (!result.ok) {
-    showMessage(QString::fromStdString(result.messageId.empty() ? std::string("ImportErr") : result.messageId));
+    showMessage(QString::fromStdString(result.messageId.empty() ? std::string("ImportErr") : result.messageId),
+                result.problems.empty() ? std::string() : result.problems.front());
     return;
   }
   showAll();
@@ -269,8 +319,9 @@ void KeyboardPage::exportConfig(bool current) {
 void KeyboardPage::importMatrix() {
   const auto file = options_.chooseFile(KeyboardFileDialog::ImportMatrix, services_.window);
   if (!file) return;
-  if (!session_->importMatrix(*file)) {
-    showMessage(QStringLiteral("ImportErr"));
+  const auto result = session_->importMatrix(*file);
+  if (!result.ok) {
+    showMessage(QStringLiteral("ImportErr"), result.problems.empty() ? std::string() : result.problems.front());
     return;
   }
   showKeys();

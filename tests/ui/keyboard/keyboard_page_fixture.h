@@ -105,7 +105,14 @@ class KeyboardPageTest : public testing::Test {
         pickedFrom_.push_back(initial & 0xFFFFFF);
         if (colourAnswer_) hub->post(window, {msg::kPopColorOk, mode, 0xFF000000 | *colourAnswer_, {}});
       };
-      options.showMessage = [this](QWidget*, const QString& id, const QString&) { messages_.push_back(id); };
+      options.showMessage = [this](QWidget*, const QString& id, const QString& text) {
+        messages_.push_back(id);
+        messageTexts_.push_back(text);
+      };
+      options.confirm = [this](QWidget*, const QString& question) {
+        questions_.push_back(question);
+        return confirmAnswer_;
+      };
       return std::make_unique<KeyboardPage>(services, options);
     };
     window_ = std::make_unique<CQelMainWnd>(*hub_, setup);
@@ -152,17 +159,31 @@ class KeyboardPageTest : public testing::Test {
 
   // Runs a command of the page's extra menu ("Import", "Export", ...), as the user picks it.
   void menuCommand(const QString& command) {
-    click(QStringLiteral("btn_KBSet_More"));
-    QMenu* menu = nullptr;
-    for (QMenu* each : window_->findChildren<QMenu*>(QStringLiteral("menu_KBSet_More"))) {
-      if (each->isVisible()) menu = each;
-    }
-    ASSERT_NE(menu, nullptr);
-    auto* action = menu->findChild<QAction*>(command);
+    QAction* action = menuEntry(command);
     ASSERT_NE(action, nullptr) << command.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << command.toStdString();
     action->trigger();
-    menu->close();
+    closeMenu();
     waitIdle();
+  }
+
+  // Opens the page's extra menu and returns one of its entries (the menu stays open).
+  QAction* menuEntry(const QString& command) {
+    click(QStringLiteral("btn_KBSet_More"));
+    QMenu* menu = openMenu();
+    return menu ? menu->findChild<QAction*>(command) : nullptr;
+  }
+
+  QMenu* openMenu() const {
+    for (QMenu* each : window_->findChildren<QMenu*>(QStringLiteral("menu_KBSet_More"))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  }
+
+  void closeMenu() {
+    if (QMenu* menu = openMenu()) menu->close();
+    QApplication::processEvents();
   }
 
   static void clickIn(QWidget& window, const QString& name) {
@@ -193,6 +214,9 @@ class KeyboardPageTest : public testing::Test {
   std::optional<QRgb> colourAnswer_;
   std::vector<QRgb> pickedFrom_;
   std::vector<QString> messages_;
+  std::vector<QString> messageTexts_;
+  std::vector<QString> questions_;
+  bool confirmAnswer_ = true;
 };
 
 }  // namespace qel::ui::test

@@ -160,10 +160,12 @@ TEST_F(KeyboardProfilesTest, ABadImportSaysSoAndChangesNothing) {
   const struct {
     const char* name;
     const char* content;
+    const char* named;  // what the message names below the general text
   } files[] = {
-      {"garbage.KB.Config", "this is not a configuration"},
-      {"array.KB.Config", "[1, 2, 3]"},
-      {"wrong.KB.Config", R"({"SingleProfile": 1, "KBconfig": {"KBKey": {"btn_KBKey_A": "Mute"}}})"},
+      {"garbage.KB.Config", "this is not a configuration", "JSON"},
+      {"array.KB.Config", "[1, 2, 3]", "KBconfig"},
+      {"wrong.KB.Config", R"({"SingleProfile": 1, "KBconfig": {"KBKey": {"btn_KBKey_A": "Mute"}}})", "KBconfig.FnKey"},
+      {"empty.KB.Config", R"({"KBconfig": {}})", "KBconfig.KBKey"},
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
@@ -172,9 +174,13 @@ TEST_F(KeyboardProfilesTest, ABadImportSaysSoAndChangesNothing) {
     const std::string description = read(feature());
     const auto packets = memory().packetCount();
     messages_.clear();
+    messageTexts_.clear();
     answers_ = {path};
     menuCommand(QStringLiteral("Import"));
     EXPECT_EQ(messages_, (std::vector<QString>{QStringLiteral("ImportErr")}));
+    ASSERT_EQ(messageTexts_.size(), 1u);
+    EXPECT_TRUE(messageTexts_[0].startsWith(QStringLiteral("The file cannot be imported")));
+    EXPECT_TRUE(messageTexts_[0].contains(QLatin1String(file.named))) << messageTexts_[0].toStdString();
     EXPECT_EQ(read(config("Profile0.json")), profile);
     EXPECT_EQ(read(feature()), description);
     EXPECT_EQ(memory().packetCount(), packets);
@@ -205,13 +211,17 @@ TEST_F(KeyboardProfilesTest, AnExportThatCannotBeWrittenSaysSo) {
   EXPECT_TRUE(fs::is_directory(dir_.path()));
 }
 
-TEST_F(KeyboardProfilesTest, FullResetRestoresTheFactoryFileWithStamps255) {
+TEST_F(KeyboardProfilesTest, FullResetRestoresTheFactoryFileAndWritesTheKeyboard) {
   start();
   remapA(QStringLiteral("ItemValue0x05_B"));
   click(QStringLiteral("btn_Reset"));
   waitIdle();
   EXPECT_EQ(read(config("KBConfig.json")), read(config("ResetKBconfig.json")));
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(value("RANDOM", "Profile" + std::to_string(p)), "255") << p;
+  // The reset's stamps (255) made the check write the keyboard at once, with fresh stamps.
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 4, 0, 0}));
+  EXPECT_EQ(memory().stamp(0), std::stoi(value("RANDOM", "Profile0")));
+  // The factory sleep time (10 minutes) reached the keyboard too.
+  EXPECT_EQ(memory().read(0x02, -1, 3, 0, 2), (Bytes{0x58, 0x02}));
 }
 
 TEST_F(KeyboardProfilesTest, AnImportedKeyMatrixIsWrittenWhole) {
@@ -224,11 +234,76 @@ TEST_F(KeyboardProfilesTest, AnImportedKeyMatrixIsWrittenWhole) {
   const auto first = matrix.find("\n0_1=");
   ASSERT_NE(first, std::string::npos);
   matrix.replace(first, matrix.find('\n', first + 1) - first, "\n0_1=4");
+  // F1 (code 58), which sat at 0_1, moves to a free position: every key keeps one.
+  const auto free = matrix.find("\n18_0=0");
+  ASSERT_NE(free, std::string::npos);
+  matrix.replace(free, 7, "\n18_0=58");
   const fs::path file = dir_.write("matrix.ini", matrix);
+  EXPECT_FALSE(menuEntry(QStringLiteral("UndoMatrix"))->isEnabled());
+  closeMenu();
   answers_ = {file};
   menuCommand(QStringLiteral("ImportMatrix"));
+  EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(fs::exists(config("KBConfig_back.ini")));
   EXPECT_EQ(keyEntry(1), (Bytes{2, 4, 0, 0}));
+
+  menuCommand(QStringLiteral("UndoMatrix"));
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 4, 0, 0}));
+  EXPECT_FALSE(menuEntry(QStringLiteral("UndoMatrix"))->isEnabled());
+  closeMenu();
+}
+
+TEST_F(KeyboardProfilesTest, ASettingsFileIsNoKeyMatrix) {
+  start();
+  const std::string matrix = read(config("KBconfig.ini"));
+  const auto packets = memory().packetCount();
+  answers_ = {settingsFile()};
+  menuCommand(QStringLiteral("ImportMatrix"));
+  EXPECT_EQ(messages_, (std::vector<QString>{QStringLiteral("ImportErr")}));
+  EXPECT_TRUE(messageTexts_.front().contains(QStringLiteral("[KBconfig]"))) << messageTexts_.front().toStdString();
+  EXPECT_EQ(read(config("KBconfig.ini")), matrix);
+  EXPECT_EQ(memory().packetCount(), packets);
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 4, 0, 0}));
+}
+
+TEST_F(KeyboardProfilesTest, AnImportSaysWhatItReplacesAndCanBeUndone) {
+  start();
+  const fs::path all = tempFile("all.KB.Config");
+  answers_ = {all};
+  menuCommand(QStringLiteral("Export"));
+  auto document = readJson(all);
+  document["KBconfig"]["KBKey"]["btn_KBKey_A"][0] = 0x05;
+  dir_.write("changed.KB.Config", document.dump(4));
+  const std::string profile = read(config("Profile0.json"));
+  const std::string working = read(config("KBConfig.json"));
+  const QAction* undo = menuEntry(QStringLiteral("UndoImport"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->text(), QStringLiteral("Undo import"));
+  closeMenu();
+
+  // Declined: nothing changes.
+  confirmAnswer_ = false;
+  answers_ = {tempFile("changed.KB.Config")};
+  menuCommand(QStringLiteral("Import"));
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_TRUE(questions_[0].contains(QStringLiteral("Keys, Fn layer, Lighting of onboard profile 1, 2")))
+      << questions_[0].toStdString();
+  EXPECT_EQ(read(config("Profile0.json")), profile);
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 4, 0, 0}));
+
+  confirmAnswer_ = true;
+  answers_ = {tempFile("changed.KB.Config")};
+  menuCommand(QStringLiteral("Import"));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 5, 0, 0}));
+
+  menuCommand(QStringLiteral("UndoImport"));
+  EXPECT_EQ(read(config("Profile0.json")), profile);
+  EXPECT_EQ(read(config("KBConfig.json")), working);
+  EXPECT_EQ(keyEntry(kKeyA), (Bytes{2, 4, 0, 0}));
+  EXPECT_FALSE(menuEntry(QStringLiteral("UndoImport"))->isEnabled());
+  closeMenu();
 }
 
 }  // namespace
