@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "fuzz_support.h"
+#include "platform/json_read.h"
 #include "keyboard/added_profiles.h"
 #include "keyboard/keyboard_config_json.h"
 #include "keyboard/keyboard_exchange.h"
@@ -67,12 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (header.currentProfile) model->currentProfile = validProfile(*header.currentProfile);
     resolvePositions(model->matrix, model->working);
     useModel(*model);
-    allProfilesDocument(model->working, model->version, model->currentProfile).dump(4);
+    // Saved and read back, what was read must come back the same.
+    const auto saved = allProfilesDocument(model->working, model->version, model->currentProfile);
+    auto reread = std::make_unique<KeyboardModel>(shipped);
+    ConfigHeader rereadHeader;
+    ConfigProblems rereadProblems;
+    readAllProfiles(*qel::parseJson(saved.dump(4)), reread->working, rereadHeader, rereadProblems);
+    if (!rereadProblems.empty() || allProfilesDocument(reread->working, model->version, model->currentProfile) != saved)
+      __builtin_trap();
 
     // An added profile's file.
     ProfileSettings one = shipped.working[1];
     readOneProfile(*document, one, 1, problems);
-    oneProfileDocument(one, 1).dump(4);
+    const auto savedOne = oneProfileDocument(one, 1);
+    ProfileSettings oneAgain = shipped.working[1];
+    readOneProfile(*qel::parseJson(savedOne.dump(4)), oneAgain, 1, rereadProblems);
+    if (!rereadProblems.empty() || oneProfileDocument(oneAgain, 1) != savedOne) __builtin_trap();
   }
 
   problems.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fuzz_support.h"
+#include "platform/json_read.h"
 #include "mouse/mouse_config_file.h"
 #include "mouse/mouse_device_image.h"
 #include "mouse/mouse_exchange.h"
@@ -52,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       disableLevelsBeyondGearNum(*model, model->main.currentProfile);
       auto image = std::make_unique<MouseDeviceImage>();
       convertToImage(*model, *image);
-      mouseConfigDocument(*model).dump(4);
+      // Saved and read back, what was read must come back the same.
+      const auto saved = mouseConfigDocument(*model);
+      auto reread = std::make_unique<MouseModel>(base.model);
+      const auto again = qel::parseJson(saved.dump(4));
+      if (!again || !readMouseConfig(*again, *reread) || mouseConfigDocument(*reread) != saved) __builtin_trap();
     }
   }
   // An import checks the file before it copies it; only a foreign folder is changed.
