@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "knowledge/catalogue_options.h"
+#include "platform/contained_path.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
@@ -100,12 +101,22 @@ bool AppSettings::write(std::string_view section, std::string_view key, int valu
 }
 
 std::string AppSettings::mutexName() const { return text("Init", "MutexName"); }
-std::string AppSettings::resPath() const { return text("Init", "ResPath"); }
+// Skin folders are joined to the program folder: a name that would lead out of it
+// (absolute, or climbing above it) is not used, and the shipped folder stands in.
+std::string AppSettings::skinFolderSetting(std::string_view key, std::string_view shipped) const {
+  std::string value = text("Init", key);
+  if (staysInsideFolder(value)) return value;
+  debugLog("settings: [Init] " + std::string(key) + " \"" + value + "\" leads out of the program folder; using " +
+           std::string(shipped));
+  return std::string(shipped);
+}
+
+std::string AppSettings::resPath() const { return skinFolderSetting("ResPath", "res/res_default"); }
 bool AppSettings::setResPath(std::string_view skinFolder) const {
   return ini::writeString(file_, "Init", "ResPath", skinFolder);
 }
-std::string AppSettings::preResPath1() const { return text("Init", "PreResPath1"); }
-std::string AppSettings::preResPath2() const { return text("Init", "PreResPath2"); }
+std::string AppSettings::preResPath1() const { return skinFolderSetting("PreResPath1", "res/res_default"); }
+std::string AppSettings::preResPath2() const { return skinFolderSetting("PreResPath2", "res/res_black"); }
 std::string AppSettings::resourceFolderText() const { return "./" + resPath(); }
 
 int AppSettings::automaticallyOpenEn() const { return number("Set", "AutomaticallyOpenEn"); }

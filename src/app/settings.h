@@ -111,6 +111,7 @@ class AppSettings {
 
  private:
   std::string text(std::string_view section, std::string_view key) const;
+  std::string skinFolderSetting(std::string_view key, std::string_view shipped) const;
   int number(std::string_view section, std::string_view key) const;
   bool write(std::string_view section, std::string_view key, int value) const;
 

@@ -79,6 +79,27 @@ TEST(AppSettings, MissingFileReadsZeroEmptyAndDefaults) {
   EXPECT_EQ(settings.blePassPhrase(), "Qa71LpX0zR4tNw8bYc3K");
 }
 
+TEST(AppSettings, SkinFoldersThatLeadOutOfTheProgramFolderAreNotUsed) {
+  struct Case {
+    const char* value;
+    const char* read;
+  };
+  const Case cases[] = {{"res/res_black", "res/res_black"},
+                        {"res/../res/res_black", "res/../res/res_black"},
+                        {"/etc", "res/res_default"},
+                        {"../../home/other/skin", "res/res_default"},
+                        {"res/../../skin", "res/res_default"}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const auto file = dir.write("Set.ini", std::string("[Init]\nResPath=") + c.value + "\nPreResPath1=" + c.value +
+                                               "\nPreResPath2=" + c.value + "\n");
+    const AppSettings settings(file);
+    EXPECT_EQ(settings.resPath(), c.read) << c.value;
+    EXPECT_EQ(settings.preResPath1(), c.read) << c.value;
+    EXPECT_EQ(settings.preResPath2(), std::string(c.read) == "res/res_default" ? "res/res_black" : c.read) << c.value;
+  }
+}
+
 TEST(AppSettings, NumbersAreDecimalTextAndDelaysFallBackWhenNotPositive) {
   test::TempDir dir;
   const AppSettings settings(dir.write("Set.ini",

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "app/settings.h"
+#include "app/settings_file.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "platform/file_notices.h"
@@ -117,6 +119,10 @@ int main(int argc, char** argv) {
   if (!verbose) qel::setDebugSink([](std::string_view) {});
   // Left by a write that was killed half-way; a fresh one may still be the window's.
   qel::removeStaleTemporaryFiles(context.root / "res");
+  // As the window does: a missing settings file is recreated and a damaged one kept
+  // aside and rebuilt, before any command reads it.
+  if (std::filesystem::is_directory(context.root / "res"))
+    qel::ensureSettingsFile(qel::settingsFilePath(context.root), qel::settingsFilePath(qel::findProgramFolder()));
   for (const auto& command : commandTable()) {
     if (command.name != commandName) continue;
     int status = 1;
