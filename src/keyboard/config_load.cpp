@@ -4,7 +4,6 @@
 
 #include "platform/debug_log.h"
 #include "platform/file_notices.h"
-#include "platform/kept_aside.h"
 
 namespace qel::keyboard {
 
@@ -31,12 +30,9 @@ FileLoad readWorkingFile(const std::filesystem::path& file,
 }
 
 void keepOriginalOfCorrectedFile(const std::filesystem::path& file) {
-  std::string error;
-  if (const auto copy = keepAside(file, &error)) {
+  if (const auto copy = reportCorrectedFile(file, "values out of range were corrected"); !copy.empty()) {
     debugLog("keyboard settings " + file.string() + ": values out of range were corrected; the original is kept as " +
-             copy->string());
-  } else {
-    debugLog("keyboard settings " + file.string() + ": the original could not be kept aside: " + error);
+             copy.string());
   }
 }
 

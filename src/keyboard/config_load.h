@@ -30,8 +30,8 @@ FileLoad readWorkingFile(const std::filesystem::path& file,
                          ConfigProblems& problems);
 
 // A file read whole but with values that had to be brought into range: the next save
-// writes the corrected values over it, so the user's original is kept aside first
-// (without a notice: the file was usable).
+// writes the corrected values over it, so the user's original is kept aside first and
+// the user told.
 void keepOriginalOfCorrectedFile(const std::filesystem::path& file);
 
 }  // namespace qel::keyboard

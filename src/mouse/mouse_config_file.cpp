@@ -10,7 +10,6 @@
 #include "platform/file_io.h"
 #include "platform/file_notices.h"
 #include "platform/json_read.h"
-#include "platform/kept_aside.h"
 
 namespace qel::mouse {
 namespace {
@@ -343,9 +342,8 @@ ConfigReadResult loadMouseConfig(const std::filesystem::path& deviceFolder, Mous
   }
   // The next save writes the clamped values: the file as it was is kept first.
   if (fileClamped && result.ok) {
-    std::string error;
-    if (!keepAside(file, &error)) {
-      debugLog("mouse configuration with clamped values not kept aside: " + error);
+    if (reportCorrectedFile(file, "values out of range were corrected").empty()) {
+      debugLog("mouse configuration with clamped values not kept aside");
       result.saveAllowed = false;
     }
   }

@@ -49,4 +49,15 @@ std::filesystem::path reportUnreadableFile(const std::filesystem::path& file, co
   return copy;
 }
 
+std::filesystem::path reportCorrectedFile(const std::filesystem::path& file, const std::string& reason) {
+  std::string error;
+  auto kept = keepAside(file, &error);
+  if (!kept) {
+    debugLog("file " + file.string() + ": the original could not be kept aside: " + error);
+    return {};
+  }
+  FileNotices::instance().post(FileNotice{file, *kept, reason, "FileValuesCorrected"});
+  return *kept;
+}
+
 }  // namespace qel

@@ -44,4 +44,9 @@ class FileNotices {
 // none was made.
 std::filesystem::path reportUnreadableFile(const std::filesystem::path& file, const std::string& reason);
 
+// A file read whole whose out-of-range values were brought into range: the next save
+// writes the corrected values, so the original is kept aside first and the user told
+// (text "FileValuesCorrected"). Returns the copy, empty when none could be made.
+std::filesystem::path reportCorrectedFile(const std::filesystem::path& file, const std::string& reason);
+
 }  // namespace qel

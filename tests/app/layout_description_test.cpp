@@ -112,7 +112,7 @@ TEST(LayoutDescription, ReadsFromTheFolderAndReportsAMissingFile) {
 }
 
 TEST(LayoutDescription, ADamagedFileIsReportedAndKeptAside) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("{\"Containerinfo\": "), std::string(5000, '[') + std::string(5000, ']')}) {
     FileNotices::instance().clear();
     test::TempDir dir;

@@ -149,10 +149,11 @@ TEST(KeyboardDamagedFiles, TheSlotsProfileFile) {
       EXPECT_TRUE(copies.empty());
     }
     const auto notices = FileNotices::instance().take();
-    if (c.damaged) {
+    if (c.damaged || c.corrected) {
       ASSERT_EQ(notices.size(), 1u);
       EXPECT_EQ(notices[0].file, file);
       EXPECT_EQ(notices[0].keptAside, copies[0]);
+      EXPECT_EQ(notices[0].messageId, c.damaged ? "FileKeptAside" : "FileValuesCorrected");
     } else {
       EXPECT_TRUE(notices.empty());
     }
