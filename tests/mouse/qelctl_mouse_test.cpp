@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "knowledge/device_stamps.h"
 #include "platform/ini_profile.h"
+#include "support/qelctl_process.h"
 #include "support/temp_dir.h"
 #include "support/vdev_process.h"
 
@@ -15,10 +15,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = qel::test::QelctlRun;
 
 struct CtlRig {
   qel::test::TempDir root;
@@ -33,17 +30,7 @@ struct CtlRig {
   }
 
   Run qelctl(const std::string& arguments) const {
-    const auto command = (qel::test::binaryDir() / "bin" / "qelctl").string() + " --root " + root.path().string() +
-                         " --bus " + bus.path().string() + " " + arguments + " 2>/dev/null";
-    Run run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return qel::test::runQelctl("--root " + root.path().string() + " --bus " + bus.path().string() + " " + arguments);
   }
 
   std::filesystem::path folder() const { return root / "res/MouseDock/M7"; }

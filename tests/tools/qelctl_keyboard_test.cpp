@@ -2,14 +2,13 @@
 // virtual bus: a refused file leaves the device folder as it was; undo puts it back.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
+#include "support/qelctl_process.h"
 #include "support/temp_dir.h"
 #include "support/vdev_process.h"
 
@@ -19,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = test::QelctlRun;
 
 struct CtlRig {
   test::TempDir root;
@@ -36,17 +32,7 @@ struct CtlRig {
   }
 
   Run qelctl(const std::string& arguments) const {
-    const auto command = (test::binaryDir() / "bin" / "qelctl").string() + " --root " + root.path().string() +
-                         " --bus " + bus.path().string() + " " + arguments + " 2>/dev/null";
-    Run run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::runQelctl("--root " + root.path().string() + " --bus " + bus.path().string() + " " + arguments);
   }
 
   fs::path folder() const { return root / "res/KeyboardDock/K87"; }

@@ -1,34 +1,19 @@
 // qelctl as a user runs it: JSON on stdout, errors on stderr with a non-zero status.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "support/qelctl_process.h"
 #include "support/temp_dir.h"
 
 namespace qel {
 namespace {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = test::QelctlRun;
 
 Run qelctl(const std::string& arguments) {
-  const auto command = (test::binaryDir() / "bin" / "qelctl").string() + " --root " + test::sourceDir().string() + " " +
-                       arguments + " 2>/dev/null";
-  Run run;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 65536> buffer{};
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test::runQelctl("--root " + test::sourceDir().string() + " " + arguments);
 }
 
 TEST(Qelctl, CatalogueListsTheShippedDevices) {
