@@ -17,7 +17,11 @@ ReportText reportText(const Report& report) {
 
 std::string_view textView(const ReportText& text) { return {text.data(), text.size()}; }
 
-std::optional<Report> parseReportText(std::string_view text) {
+std::optional<Report> parseReportText(std::string_view text, std::string* error) {
+  const auto refuse = [error](std::string why) -> std::optional<Report> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
   Report report{};
   std::size_t count = 0;
   std::size_t i = 0;
@@ -26,12 +30,16 @@ std::optional<Report> parseReportText(std::string_view text) {
       ++i;
       continue;
     }
-    if (i + 1 >= text.size() || count == report.size()) return std::nullopt;
+    if (i + 1 >= text.size()) return refuse("a lone hex digit at character " + std::to_string(i));
+    if (count == report.size()) return refuse("more than " + std::to_string(kReportSize) + " bytes");
     const int high = hexDigitValue(text[i]);
     const int low = hexDigitValue(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    if (high < 0 || low < 0) return refuse("not a hex byte at character " + std::to_string(i));
     report[count++] = static_cast<std::uint8_t>(high * 16 + low);
     i += 2;
+  }
+  if (count != report.size()) {
+    return refuse(std::to_string(count) + " bytes instead of " + std::to_string(kReportSize));
   }
   return report;
 }

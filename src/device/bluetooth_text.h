@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "device/report_format.h"
@@ -16,8 +17,10 @@ using ReportText = std::array<char, kReportTextSize>;
 
 ReportText reportText(const Report& report);
 std::string_view textView(const ReportText& text);
-// The bytes of a text in the same form (blanks optional, either case); nullopt when
-// it holds anything else or more than 41 bytes. Missing bytes stay zero.
-std::optional<Report> parseReportText(std::string_view text);
+// The bytes of a text in the same form (blanks optional, either case); nullopt, with
+// the reason in `error`, when it holds anything else or not exactly 41 bytes. A short
+// text is refused rather than zero-filled: its missing length and data bytes would
+// read as a valid answer.
+std::optional<Report> parseReportText(std::string_view text, std::string* error = nullptr);
 
 }  // namespace qel::device

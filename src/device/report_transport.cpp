@@ -6,6 +6,7 @@
 
 #include "device/bluetooth_text.h"
 #include "device/hid.h"
+#include "device/reply_match.h"
 #include "platform/debug_log.h"
 
 namespace qel::device {
@@ -117,9 +118,12 @@ ReadStatus ReportTransport::Session::request(DeviceKind kind, std::uint8_t comma
   if (transport_.state_.bluetoothMode) {
     return buildAndSend(kind, readCommand, bank, address, zeros) ? ReadStatus::Sent : ReadStatus::Failed;
   }
+  std::array<std::uint8_t, kReadAttempts> sequences{};
+  std::string mismatch;
   for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
     // A request that did not go out is asked again like one not yet answered.
     (void)buildAndSend(kind, readCommand, bank, address, zeros);
+    sequences[static_cast<std::size_t>(attempt - 1)] = transport_.sequence_;
     const bool got = fetchReport(kind, reply);
     const std::uint8_t replyLength = reply[kReplyLengthOffset];
     if (replyLength != 0) {
@@ -131,12 +135,18 @@ ReadStatus ReportTransport::Session::request(DeviceKind kind, std::uint8_t comma
         debugLog("read of command " + std::to_string(readCommand) + ": reply length " + std::to_string(replyLength));
         return ReadStatus::Failed;
       }
-      return ReadStatus::Replied;
+      // Another request's answer is passed over like one not yet ready: the next poll
+      // may bring the right one.
+      mismatch = replyMismatch(
+          reply, {readCommand, std::span<const std::uint8_t>(sequences.data(), static_cast<std::size_t>(attempt))});
+      if (mismatch.empty()) return ReadStatus::Replied;
+      debugLog("read of command " + std::to_string(readCommand) + " bank " + std::to_string(bank) +
+               ": reply skipped, " + mismatch);
     }
     if (attempt < kReadAttempts) transport_.wait(transport_.timing_.pollDelay);
   }
   debugLog("read of command " + std::to_string(readCommand) + " bank " + std::to_string(bank) + ": no reply in " +
-           std::to_string(kReadAttempts) + " attempts");
+           std::to_string(kReadAttempts) + " attempts" + (mismatch.empty() ? "" : " (the last was " + mismatch + ")"));
   return ReadStatus::Failed;
 }
 

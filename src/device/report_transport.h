@@ -65,8 +65,10 @@ class ReportTransport {
     SendResult buildAndSend(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
                             std::span<const std::uint8_t> data);
     // A read request (command | 0x80, zero data of the given length). Over USB up to
-    // five attempts, each a new request, until a ready reply arrives; a reply whose
-    // length byte exceeds 32 fails at once. In Bluetooth mode one request, no poll.
+    // five attempts, each a new request, until a ready reply to one of them arrives
+    // (report id 6, the read command, a sequence number of this read); a ready reply
+    // to anything else is skipped. A reply whose length byte exceeds 32 fails at once.
+    // In Bluetooth mode one request, no poll.
     [[nodiscard]] ReadStatus request(DeviceKind kind, std::uint8_t command, std::uint8_t bank, std::uint16_t address,
                                      std::uint8_t length, Report& reply);
     // The bridge, when Bluetooth operations may use it (created with success).

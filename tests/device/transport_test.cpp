@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -182,18 +183,20 @@ TEST_F(TransportTest, BadRepliesFailCleanly) {
       {"length byte 33", {hexBytes("06 00 01 81 01 00 00 00 21 01 02 03")}, 0, 1},
       {"length byte 255", {hexBytes("06 00 01 81 01 00 00 00 ff 01 02 03")}, 0, 1},
       {"random bytes", {garbage}, 0, 1},
-      {"a short answer is not ready", {hexBytes("06 00 01", 3), hexBytes("06 00 01 81 02 00 00 00 03 09 08 07")}, 1, 2},
-      {"a failed get is tried again", {std::nullopt, hexBytes("06 00 01 81 02 00 00 00 03 09 08 07")}, 1, 2},
-      {"length byte 32 is accepted", {hexBytes("06 00 01 81 01 00 00 00 20 09 08 07")}, 1, 1},
+      {"a short answer is not ready", {hexBytes("06 00 01", 3), hexBytes("06 00 01 81 00 00 00 00 03 09 08 07")}, 1, 2},
+      {"a failed get is tried again", {std::nullopt, hexBytes("06 00 01 81 00 00 00 00 03 09 08 07")}, 1, 2},
+      {"length byte 32 is accepted", {hexBytes("06 00 01 81 00 00 00 00 20 09 08 07")}, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake->clearSent();
     auto replies = std::make_shared<std::vector<std::optional<Bytes>>>(c.replies);
-    fake->setResponder(keyboardCommand, [replies](const Bytes&) -> std::optional<Bytes> {
+    // The readable replies echo the request's sequence number, as the device does.
+    fake->setResponder(keyboardCommand, [replies](const Bytes& request) -> std::optional<Bytes> {
       if (replies->empty()) return std::nullopt;
       auto reply = replies->front();
       replies->erase(replies->begin());
+      if (reply && reply->size() == 41 && (*reply)[0] == 6 && (*reply)[4] == 0) (*reply)[4] = request[4];
       return reply;
     });
     fillStatusRead();
@@ -205,6 +208,75 @@ TEST_F(TransportTest, BadRepliesFailCleanly) {
       expectStatusUnchanged();
     }
   }
+}
+
+// A ready reply is decoded only when it answers this read: report id, command byte
+// and sequence number as sent. Anything else is passed over, and the read goes on
+// polling until the right answer or the last attempt.
+TEST_F(TransportTest, RepliesToAnotherRequestAreNeverDecoded) {
+  struct Case {
+    const char* name;
+    // The reply to the request, from its bytes; every poll gets the same kind of reply.
+    std::function<Bytes(const Bytes& request)> reply;
+    int result;
+    std::size_t requests;
+  };
+  const Bytes data{9, 8, 7};
+  const auto answer = [&](const Bytes& request) { return test::replyTo(request, data); };
+  const auto changed = [&](std::size_t offset, std::uint8_t value) {
+    return [=](const Bytes& request) {
+      Bytes reply = answer(request);
+      reply[offset] = value;
+      return reply;
+    };
+  };
+  const Case cases[] = {
+      {"the right answer", answer, 1, 1},
+      {"another command byte", changed(3, 0x82), 0, 5},
+      {"the write command without the read flag", changed(3, 0x01), 0, 5},
+      {"the input report id", changed(0, 5), 0, 5},
+      {"no report id", changed(0, 0), 0, 5},
+      {"a sequence number not sent",
+       [&](const Bytes& request) {
+         Bytes reply = answer(request);
+         reply[4] = static_cast<std::uint8_t>(request[4] + 1);
+         return reply;
+       },
+       0, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->clearSent();
+    fake->setResponder(keyboardCommand, [&](const Bytes& request) -> std::optional<Bytes> { return c.reply(request); });
+    fillStatusRead();
+    EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), c.result);
+    EXPECT_EQ(fake->sent().size(), c.requests);
+    if (c.result) {
+      EXPECT_EQ(link.commandRecord(DeviceKind::Keyboard).triple.f1, 9);
+    } else {
+      expectStatusUnchanged();
+    }
+  }
+}
+
+TEST_F(TransportTest, AWrongReplyIsSkippedAndTheRightOneStillTaken) {
+  // First another read's answer, then the answer to this read's first request (a slow
+  // device still answering it when the second poll comes).
+  Bytes firstRequest;
+  int polls = 0;
+  fake->setResponder(keyboardCommand, [&](const Bytes& request) -> std::optional<Bytes> {
+    if (++polls == 1) {
+      firstRequest = request;
+      Bytes stray = test::replyTo(request, Bytes{1, 1, 1});
+      stray[3] = 0x84;
+      return stray;
+    }
+    return test::replyTo(firstRequest, Bytes{9, 8, 7});
+  });
+  fillStatusRead();
+  EXPECT_EQ(link.DeviceRead(DeviceKind::Keyboard), 1);
+  EXPECT_EQ(fake->sent().size(), 2u);
+  EXPECT_EQ(link.commandRecord(DeviceKind::Keyboard).triple.f1, 9);
 }
 
 class FakeBridge : public BluetoothBridge {
@@ -320,6 +392,29 @@ TEST(ReportTextTest, FormAndParse) {
   EXPECT_EQ(parseReportText("06 0"), std::nullopt);
   EXPECT_EQ(parseReportText("06 zz"), std::nullopt);
   EXPECT_EQ(parseReportText(std::string(42 * 3, '0')), std::nullopt) << "more than 41 bytes";
+}
+
+// A response text is a whole report or nothing: a short one is never zero-filled into
+// a report whose missing length and data bytes would read as an answer.
+TEST(ReportTextTest, OnlyWholeReportsAreAccepted) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"06 00 01 81", "4 bytes instead of 41"},
+      {"", "0 bytes instead of 41"},
+      {std::string(40 * 2, '0'), "40 bytes instead of 41"},
+      {std::string(42 * 2, '0'), "more than 41 bytes"},
+      {"06 0g", "not a hex byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_EQ(parseReportText(c.text, &error), std::nullopt);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(parseReportText(std::string(41 * 2, 'F'), &error).has_value()) << "blanks are optional: " << error;
 }
 
 // Keyboard and mouse workers at once: each packet keeps its own sequence number and
