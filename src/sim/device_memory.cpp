@@ -104,6 +104,10 @@ bool DeviceMemory::onSetFeature(std::span<const std::uint8_t> report) {
     unplugRequested_ = true;
   }
   if (packet[0] != 0x00 || packet[1] != 0x01) return false;
+  if (asleep_) {
+    pendingReply_.clear();
+    return true;
+  }
   const std::size_t length = packet[7];
   if (length > kMaxData || kHeader + length > packet.size()) return false;
   if (packet[2] & 0x80) {
@@ -133,6 +137,8 @@ std::vector<std::uint8_t> DeviceMemory::onGetFeature(std::uint8_t reportId, std:
     pendingReply_.clear();
   } else if (!pendingReply_.empty()) {
     reply = pendingReply_;
+    if (faults_.wrongCommand) reply[3] = static_cast<std::uint8_t>(((reply[3] + 1) & 0x7F) | 0x80);
+    if (faults_.wrongReportId) reply[0] = kInputReportId;
   }
   reply.resize(std::min(reply.size(), maxLength));
   return reply;
@@ -160,6 +166,23 @@ void DeviceMemory::pluggedAgain() {
   std::lock_guard lock(mutex_);
   unplugRequested_ = false;
   faults_.unplugAfterPackets = -1;
+}
+
+void DeviceMemory::sleep(bool forget) {
+  std::lock_guard lock(mutex_);
+  asleep_ = true;
+  pendingReply_.clear();
+  if (forget) regions_.clear();
+}
+
+void DeviceMemory::wake() {
+  std::lock_guard lock(mutex_);
+  asleep_ = false;
+}
+
+bool DeviceMemory::asleep() const {
+  std::lock_guard lock(mutex_);
+  return asleep_;
 }
 
 std::chrono::milliseconds DeviceMemory::takeReplyDelay() {

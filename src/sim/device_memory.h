@@ -33,12 +33,17 @@ struct Faults {
   // answered only after replyDelayMs. The interface serving the memory waits.
   int slowReplies = 0;
   int replyDelayMs = 0;
+  // Ready replies that answer something else: the command byte of another command,
+  // or the input report's id instead of the feature report's.
+  bool wrongCommand = false;
+  bool wrongReportId = false;
 };
 
 class DeviceMemory {
  public:
   static constexpr std::size_t kReportSize = 41;
   static constexpr std::uint8_t kReportId = 6;
+  static constexpr std::uint8_t kInputReportId = 5;
   static constexpr int kProfiles = 4;
 
   explicit DeviceMemory(DeviceKind kind);
@@ -56,6 +61,13 @@ class DeviceMemory {
   // The device is plugged in again after that unplug: it takes packets again, with
   // its memory as it was, and the fault is spent.
   void pluggedAgain();
+  // Asleep, the device is as good as off: it takes packets without acting on them
+  // and its replies are never ready. With forget, its memory is gone, so that it
+  // wakes with the factory contents, as after a loss of power.
+  void sleep(bool forget);
+  void wake();
+  bool asleep() const;
+
   // How long the interface waits before it answers the request at hand (counts one
   // slow reply off); zero when the device is not slow.
   std::chrono::milliseconds takeReplyDelay();
@@ -89,6 +101,7 @@ class DeviceMemory {
   std::uint8_t status_[3] = {1, 0x50, 0};
   Faults faults_;
   bool unplugRequested_ = false;
+  bool asleep_ = false;
   std::vector<std::string> packetLog_;
   std::uint32_t garbageSeed_ = 0x2545F491u;
 };

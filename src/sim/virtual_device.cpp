@@ -30,6 +30,8 @@ VirtualDevice::VirtualDevice(VirtualDeviceOptions options)
     options_.instance =
         std::string(options_.kind == DeviceKind::Mouse ? "mouse" : "keyboard") + "_" + std::to_string(::getpid());
   }
+  if (options_.serial.empty()) options_.serial = options_.instance;
+  forgetOnSleep_ = options_.forgetOnSleep;
   memory_->setFaults(options_.faults);
   memory_->setStatus(status_, battery_);
 }
@@ -63,7 +65,7 @@ bool VirtualDevice::plug(std::string* error) {
   attributes.instance = options_.instance;
   attributes.usage = 1;
   attributes.manufacturer = "QEL";
-  attributes.serial = options_.instance;
+  attributes.serial = options_.serial;
 
   auto inputAttributes = attributes;
   inputAttributes.interfaceNumber = 0;
@@ -249,6 +251,36 @@ std::string VirtualDevice::command(const std::string& line) {
     in >> faults.replyDelayMs >> faults.slowReplies;
     if (faults.replyDelayMs < 0) return "error: slow MS [COUNT]";
     memory_->setFaults(faults);
+    return "ok";
+  }
+  if (verb == "wrong-command") {
+    onOff(faults.wrongCommand);
+    memory_->setFaults(faults);
+    return "ok";
+  }
+  if (verb == "wrong-report-id") {
+    onOff(faults.wrongReportId);
+    memory_->setFaults(faults);
+    return "ok";
+  }
+  if (verb == "forget-on-sleep") {
+    onOff(forgetOnSleep_);
+    return "ok";
+  }
+  if (verb == "sleep") {
+    if (memory_->asleep()) return "ok";
+    memory_->sleep(forgetOnSleep_);
+    awakeStatus_ = status_;
+    status_ = 0;
+    pushInput({5, status_, 0, 0});
+    return "ok";
+  }
+  if (verb == "wake") {
+    if (!memory_->asleep()) return "ok";
+    memory_->wake();
+    status_ = awakeStatus_;
+    memory_->setStatus(status_, battery_);
+    pushInput({5, status_, 0, 0});
     return "ok";
   }
   if (verb == "unplug-after") {

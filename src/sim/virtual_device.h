@@ -23,9 +23,11 @@ struct VirtualDeviceOptions {
   DeviceKind kind = DeviceKind::Keyboard;
   std::optional<std::uint16_t> vendorId, productId;
   std::optional<std::string> product;
-  bool receiver = false;   // behind the 2.4 GHz receiver
-  bool bluetooth = false;  // reachable through the bridge peer
-  std::string instance;    // empty: made from the kind and the process id
+  bool receiver = false;       // behind the 2.4 GHz receiver
+  bool bluetooth = false;      // reachable through the bridge peer
+  std::string instance;        // empty: made from the kind and the process id
+  std::string serial;          // empty: the instance
+  bool forgetOnSleep = false;  // "sleep" clears the memory, as a loss of power would
   std::filesystem::path logFile;
   Faults faults;
 };
@@ -54,9 +56,10 @@ class VirtualDevice {
   // Runs one control command; returns the answer line ("ok", "error: ...", or JSON).
   //   dump | status S [BATTERY [THIRD]] | battery N | button N down|up | knob up|down STEPS
   //   profile N | lighting-changed | drop N | zero-length on|off | garbage on|off
-  //   slow MS [COUNT] | unplug-after N | unplug | plug | ble-event CODE TEXT
-  // The fault commands (drop, zero-length, garbage, slow, unplug-after) each replace
-  // the faults in force: "drop 0" ends them all.
+  //   slow MS [COUNT] | unplug-after N | wrong-command on|off | wrong-report-id on|off
+  //   sleep | wake | forget-on-sleep on|off | unplug | plug | ble-event CODE TEXT
+  // The fault commands (drop, zero-length, garbage, slow, unplug-after, wrong-command,
+  // wrong-report-id) each replace the faults in force: "drop 0" ends them all.
   std::string command(const std::string& line);
 
   DeviceMemory& memory() { return *memory_; }
@@ -81,6 +84,8 @@ class VirtualDevice {
   std::uint8_t status_ = 1;
   std::uint8_t battery_ = 0x50;
   std::uint16_t buttons_ = 0;
+  std::uint8_t awakeStatus_ = 1;  // the status to report again on waking
+  bool forgetOnSleep_ = false;
   std::thread unplugThread_;  // runs an unplug that a fault asked for
   // Set from the fault's packet until the next plug: packets still in flight on the old
   // connections must not start a second unplug that would take the replugged device away.
