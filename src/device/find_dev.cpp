@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/interface_name.h"
@@ -40,10 +41,23 @@ FindDev::FindDev(hid::System& system) : system_(system) {}
 
 void FindDev::setPresenceListener(PresenceListener listener) { listener_ = std::move(listener); }
 
-int FindDev::scan(DeviceEntry& entry) {
+int FindDev::scan(DeviceEntry& entry) { return scanIn(entry, listInterfaces(system_)); }
+
+void FindDev::scanAll(std::span<DeviceEntry> entries) {
+  const auto interfaces = listInterfaces(system_);
+  for (auto& entry : entries) entry.present = scanIn(entry, interfaces);
+}
+
+int FindDev::scanIn(DeviceEntry& entry, std::span<const hid::InterfaceInfo> interfaces) {
+  // Only the entry's own ids are opened for a closer look; the name check needs the
+  // probe's attributes.
+  std::vector<hid::InterfaceInfo> candidates;
+  for (const auto& info : interfaces) {
+    if (hasVendor(entry, info.vendorId) && entry.pid == info.productId) candidates.push_back(info);
+  }
   std::shared_ptr<hid::Handle> readHandle;
   std::shared_ptr<hid::Handle> writeHandle;
-  const bool found = walkInterfaces(system_, [&](std::unique_ptr<hid::Handle>& probe) {
+  const bool found = walkInterfaces(system_, candidates, [&](std::unique_ptr<hid::Handle>& probe) {
     const hid::InterfaceInfo& info = probe->info();
     if (!matchesEntry(entry, info)) return WalkStep::Next;
     if (isInputInterface(info)) {
@@ -81,10 +95,12 @@ bool FindDev::onArrival(std::span<DeviceEntry> entries, std::string_view interfa
     debugLog("arrival: no vendor and product id in interface name \"" + std::string(interfaceName) + "\"");
     return false;
   }
+  std::optional<std::vector<hid::InterfaceInfo>> interfaces;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     DeviceEntry& entry = entries[index];
     if (!hasVendor(entry, ids->vendorId) || entry.pid != ids->productId || entry.present) continue;
-    if (scan(entry)) {
+    if (!interfaces) interfaces = listInterfaces(system_);
+    if (scanIn(entry, *interfaces)) {
       if (listener_) listener_(index, entry);
       return true;
     }
@@ -99,10 +115,12 @@ bool FindDev::onRemoval(std::span<DeviceEntry> entries, std::string_view interfa
     debugLog("removal: no vendor and product id in interface name \"" + std::string(interfaceName) + "\"");
     return false;
   }
+  std::optional<std::vector<hid::InterfaceInfo>> interfaces;
   for (std::size_t index = 0; index < entries.size(); ++index) {
     DeviceEntry& entry = entries[index];
     if (!hasVendor(entry, ids->vendorId) || entry.pid != ids->productId || !entry.present) continue;
-    if (scan(entry)) {
+    if (!interfaces) interfaces = listInterfaces(system_);
+    if (scanIn(entry, *interfaces)) {
       // Still there (or another unit of the model): the reader follows the new handle.
       if (listener_) listener_(index, entry);
       continue;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "device/hid.h"
 #include "knowledge/catalogue.h"
@@ -30,6 +31,9 @@ class FindDev final : public PresenceScanner {
   // path of the interface that completed the pair, and returns 1. Otherwise returns
   // 0 and leaves the entry's handles and presence as they were.
   int scan(DeviceEntry& entry) override;
+  // Every entry, from one listing of the interfaces: a silent interface costs its
+  // time-out once per scan, not once per entry.
+  void scanAll(std::span<DeviceEntry> entries) override;
 
   // An interface arrived: scans the first absent entry with the name's vendor and
   // product id. True when it made an entry present.
@@ -42,6 +46,8 @@ class FindDev final : public PresenceScanner {
   void setPresenceListener(PresenceListener listener);
 
  private:
+  int scanIn(DeviceEntry& entry, std::span<const hid::InterfaceInfo> interfaces);
+
   hid::System& system_;
   PresenceListener listener_;
 };

@@ -16,6 +16,8 @@ namespace qel::hid {
 namespace {
 
 constexpr std::string_view kSocketSuffix = ".sock";
+// Attribute probes of one listing that may wait for their replies at the same time.
+constexpr std::size_t kParallelProbes = 32;
 
 bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -244,14 +246,27 @@ std::vector<InterfaceInfo> BusBackend::enumerate() {
   if (error) debugLog("hid bus: cannot list " + folder_.string() + ": " + error.message());
   std::sort(names.begin(), names.end());
 
-  std::vector<InterfaceInfo> found;
-  for (const auto& name : names) {
-    auto probe = connectDevice(folder_ / name);
-    if (!probe) continue;
-    if (auto info = readAttributes(*probe)) {
-      info->path = busInterfacePath(name);
-      found.push_back(std::move(*info));
+  // A silent device holds its probe for the whole reply deadline. The probes run side
+  // by side, so that a folder of silent sockets costs one deadline, not one each.
+  std::vector<std::optional<InterfaceInfo>> probed(names.size());
+  std::atomic<std::size_t> next = 0;
+  const auto probeRest = [&] {
+    for (std::size_t index; (index = next++) < names.size();) {
+      auto probe = connectDevice(folder_ / names[index]);
+      if (!probe) continue;
+      probed[index] = readAttributes(*probe);
+      if (probed[index]) probed[index]->path = busInterfacePath(names[index]);
     }
+  };
+  {
+    std::vector<std::jthread> probers;
+    const std::size_t helpers = std::min(names.size(), kParallelProbes) - (names.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < helpers; ++i) probers.emplace_back(probeRest);
+    probeRest();
+  }
+  std::vector<InterfaceInfo> found;
+  for (auto& info : probed) {
+    if (info) found.push_back(std::move(*info));
   }
   return found;
 }

@@ -6,8 +6,17 @@
 
 namespace qel::device {
 
-bool walkInterfaces(hid::System& system, const std::function<WalkStep(std::unique_ptr<hid::Handle>& probe)>& visit) {
-  const auto interfaces = system.enumerate();
+std::vector<hid::InterfaceInfo> listInterfaces(hid::System& system) {
+  auto interfaces = system.enumerate();
+  if (interfaces.size() > kMaxInterfaces) interfaces.resize(kMaxInterfaces);
+  return interfaces;
+}
+
+bool walkInterfaces(hid::System& system, const ProbeVisitor& visit) {
+  return walkInterfaces(system, listInterfaces(system), visit);
+}
+
+bool walkInterfaces(hid::System& system, std::span<const hid::InterfaceInfo> interfaces, const ProbeVisitor& visit) {
   const std::size_t count = std::min(interfaces.size(), kMaxInterfaces);
   for (std::size_t index = 0; index < count; ++index) {
     auto probe = system.open(interfaces[index].path, hid::Access::None);

@@ -102,7 +102,7 @@ Catalogue LoadCatalogue(const std::filesystem::path& programFolder, PresenceScan
   }
   report.writeDiagnostics(programFolder / kUnzipDiagnostics);
 
-  for (auto& entry : catalogue.entries) entry.present = scanner.scan(entry);
+  scanner.scanAll(catalogue.entries);
   return catalogue;
 }
 

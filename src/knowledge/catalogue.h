@@ -3,6 +3,7 @@
 // "res/Home/Icons/Ndevice.zip" below the program folder.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ class PresenceScanner {
  public:
   virtual ~PresenceScanner() = default;
   virtual int scan(DeviceEntry& entry) = 0;
+  // Sets every entry's "present" field, as scan() would one by one. A scanner whose
+  // look at the machine is costly looks once for all of them.
+  virtual void scanAll(std::span<DeviceEntry> entries) {
+    for (auto& entry : entries) entry.present = scan(entry);
+  }
 };
 
 // Reports every entry absent: for tools and for tests that do not need devices.

@@ -82,6 +82,7 @@ struct FakeHid::Core {
   std::vector<Bytes> sent;
   std::vector<std::string> sentPaths;  // the interface of each report in sent
   std::size_t gets = 0;
+  std::size_t enumerations = 0;
   std::size_t openHandles = 0;
   std::map<hid::Access, std::size_t> opens;
   std::function<void(std::size_t)> setHook;
@@ -306,8 +307,14 @@ std::size_t FakeHid::openCount(hid::Access access) const {
   return found == core_->opens.end() ? 0 : found->second;
 }
 
+std::size_t FakeHid::enumerateCount() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->enumerations;
+}
+
 std::vector<hid::InterfaceInfo> FakeHid::enumerate() {
   std::lock_guard lock(core_->mutex);
+  ++core_->enumerations;
   std::vector<hid::InterfaceInfo> list;
   for (const auto& path : core_->order) {
     const auto* device = core_->find(path);

@@ -73,6 +73,8 @@ class FakeHid : public hid::Backend {
   std::vector<std::string> sentHex(const std::string& path) const;
   void clearSent();
   std::size_t getCount() const;
+  // How often the interfaces were listed.
+  std::size_t enumerateCount() const;
   // Handles open right now (for leak checks), and opens made with an access.
   std::size_t openHandleCount() const;
   std::size_t openCount(hid::Access access) const;

@@ -332,5 +332,31 @@ TEST_F(DirectOpenTest, NoMatchingInterfaceLeavesNoHandleAndRefusesTraffic) {
   EXPECT_EQ(directOpen(empty, fresh, kProduct, kVendor, ""), 0) << "no interfaces at all";
 }
 
+// Listing the interfaces is what costs (on the bus a silent device holds it up for
+// its whole deadline): a scan of the catalogue lists them once, whatever the number
+// of entries, and looks closer only at interfaces with an entry's ids.
+TEST_F(FindDevTest, AScanOfEveryEntryListsTheInterfacesOnce) {
+  addOthers(5);
+  fake->addDevice(kVendor, kProduct, u"Gaming Keyboard", "kb");
+  fake->addDevice(kVendor, 0x5023, u"Mouse", "ms");
+  std::vector<DeviceEntry> entries(4, keyboardEntry());
+  entries[1].pid = 0x5023;
+  entries[1].devCmpStr = 0;
+  entries[2].pid = 0x4016;  // not plugged in
+  entries[3].vids = {kOtherVendor};
+  for (auto& entry : entries) entry.present = 7;  // whatever an earlier scan left
+
+  findDev.scanAll(entries);
+  EXPECT_EQ(fake->enumerateCount(), 1u);
+  std::vector<int> present;
+  for (const auto& entry : entries) present.push_back(entry.present);
+  EXPECT_EQ(present, (std::vector<int>{1, 1, 0, 0}));
+  EXPECT_EQ(fake->openCount(hid::Access::None), 4u) << "only the two devices' interfaces are probed";
+  for (auto& entry : entries) {
+    if (entry.readHandle) entry.readHandle->close();
+    if (entry.writeHandle) entry.writeHandle->close();
+  }
+}
+
 }  // namespace
 }  // namespace qel::device
