@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -142,6 +143,31 @@ TEST(VirtualDeviceModes, SleepForgetsTheMemoryOnlyWhenAskedTo) {
     const std::vector<std::uint8_t> kept{0x02, 0x29, 0, 0};
     EXPECT_EQ(keyboard.storedKey(), c.forgets ? factory : kept) << "a write while asleep is lost either way";
   }
+}
+
+// The program learns of the sleep as of a link lost and found: status 0, then back.
+TEST(VirtualDeviceModes, SleepAndWakeAreReportedOnTheInputInterface) {
+  BusKeyboard keyboard;
+  ASSERT_TRUE(keyboard.connect());
+  std::string inputPath;
+  for (const auto& info : keyboard.system().enumerate()) {
+    if (info.usagePage == 0xFF00) inputPath = info.path;
+  }
+  auto input = keyboard.system().open(inputPath, hid::Access::Read);
+  ASSERT_TRUE(input);
+  ASSERT_EQ(keyboard.device().command("status 2"), "ok");
+  std::array<std::uint8_t, 64> report{};
+  ASSERT_EQ(input->read(report), 4);
+  EXPECT_EQ(report[1], 2);
+
+  ASSERT_EQ(keyboard.device().command("sleep"), "ok");
+  ASSERT_EQ(input->read(report), 4);
+  EXPECT_EQ(report[0], 5);
+  EXPECT_EQ(report[1], 0);
+  ASSERT_EQ(keyboard.device().command("wake"), "ok");
+  ASSERT_EQ(input->read(report), 4);
+  EXPECT_EQ(report[1], 2) << "the status from before the sleep";
+  input->close();
 }
 
 TEST(VirtualDeviceModes, TwoUnitsOfOneModelAreToldApart) {
