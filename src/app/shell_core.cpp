@@ -96,6 +96,9 @@ bool MainWindowCore::deviceChanged(DeviceChange change, const std::string& path)
   const bool changed = change == DeviceChange::Arrival
                            ? handleArrival(session->finder(), session->entries(), path, listener)
                            : handleRemoval(session->finder(), session->entries(), path, listener);
+  // Even a change that leaves every entry as it was may have replaced the handles
+  // (a rescan, another unit of the model took over).
+  selection_.followEntries();
   if (!changed) return false;
   selection_.showDeviceList();
   return true;
@@ -110,6 +113,8 @@ void MainWindowCore::settle(DeviceChange change) {
   } else if (cablePresent || selection_.linkState().bluetoothMode == 0) {
     polls_.reselect();
   }
+  selection_.followEntries();
+  polls_.followMouse();
   input_.startReaders(selection_.linkState());
   selection_.showDeviceList();
 }

@@ -48,8 +48,28 @@ bool DeviceSelection::select() {
     state.online = 0;
     selectedEntry_ = 1;
     deviceInUse_ = false;
+    // Commands to a keyboard that is gone fail on no handle rather than on a closed one.
+    state.setSelectedWriteHandle(nullptr);
   }
   return before != selectedEntry_;
+}
+
+void DeviceSelection::followEntries() {
+  if (!session_) return;
+  const auto& entries = session_->entries();
+  auto& state = linkState();
+  const auto keyboard = static_cast<std::size_t>(selectedEntry_ - 1);
+  const bool keyboardPresent = keyboard < entries.size() && entries[keyboard].present;
+  state.setSelectedWriteHandle(keyboardPresent ? entries[keyboard].writeHandle : nullptr);
+  const auto mouse = mouseInUse();
+  state.setOpenWriteHandle(mouse ? entries[*mouse].writeHandle : nullptr);
+}
+
+std::optional<std::size_t> DeviceSelection::mouseInUse() const {
+  if (!session_) return std::nullopt;
+  const auto& entries = session_->entries();
+  if (chosenMouse_ && *chosenMouse_ < entries.size() && entries[*chosenMouse_].present) return chosenMouse_;
+  return firstPresentMouse();
 }
 
 std::vector<DeviceListItem> DeviceSelection::deviceList() const {
@@ -78,18 +98,28 @@ void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); 
 
 void DeviceSelection::click(std::size_t index) {
   if (!session_ || index >= session_->entries().size()) {
-    view_.openDevicePage({index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}});
+    view_.openDevicePage(pageRequest(index));
     return;
   }
   const DeviceEntry& entry = session_->entries()[index];
   const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
   linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
+  if (mouse) chosenMouse_ = index;
   if (entry.present) {
     deviceInUse_ = true;
     if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);
   }
-  view_.openDevicePage({index, entry.devType, mouse ? "/MouseDock/" : "/KeyboardDock/",
-                        std::filesystem::path("./res") / entry.devFolder});
+  view_.openDevicePage(pageRequest(index));
+}
+
+DevicePageRequest DeviceSelection::pageRequest(std::size_t index) const {
+  if (!session_ || index >= session_->entries().size()) {
+    return {index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}};
+  }
+  const DeviceEntry& entry = session_->entries()[index];
+  const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
+  return {index, entry.devType, mouse ? "/MouseDock/" : "/KeyboardDock/",
+          std::filesystem::path("./res") / entry.devFolder};
 }
 
 std::optional<std::size_t> DeviceSelection::firstPresentMouse() const {
@@ -100,7 +130,7 @@ std::optional<std::size_t> DeviceSelection::firstPresentMouse() const {
 std::size_t DeviceSelection::navigationEntry(Page page) const {
   if (page != Page::Mouse) return static_cast<std::size_t>(selectedEntry_ - 1);
   if (!session_) return 0;
-  if (const auto mouse = firstPresentMouse()) return *mouse;
+  if (const auto mouse = mouseInUse()) return *mouse;
   const auto& entries = session_->entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].devType == device::deviceTypeOf(device::DeviceKind::Mouse)) return i;

@@ -15,13 +15,19 @@ void StatusPolls::start() {
   }
   // The mouse page keeps the mouse's poll going; until it is open the window starts it
   // for a present mouse, so the home page shows the mouse's state too.
-  if (DeviceSession* session = selection_.session()) {
-    if (const auto mouse = selection_.firstPresentMouse()) {
-      selection_.linkState().setOpenWriteHandle(session->entries()[*mouse].writeHandle);
-      mousePoll(0, 1);
-      startTimer(timer::kMouseStatus);
-    }
+  selection_.followEntries();
+  followMouse();
+}
+
+void StatusPolls::followMouse() {
+  if (!selection_.session() || selection_.bluetoothMode()) return;
+  if (!selection_.mouseInUse()) {
+    stopTimer(timer::kMouseStatus);
+    return;
   }
+  if (timerRunning(timer::kMouseStatus)) return;
+  mousePoll(0, 1);
+  startTimer(timer::kMouseStatus);
 }
 
 void StatusPolls::keyboardPoll(std::int64_t changed, std::int64_t lParam) {
@@ -61,7 +67,7 @@ void StatusPolls::mousePoll(std::int64_t /*changed*/, std::int64_t lParam) {
   if (!claimMouse()) return;
   DeviceSession* session = selection_.session();
   if (session && selection_.linkState().bluetoothMode == 0) {
-    const auto mouse = selection_.firstPresentMouse();
+    const auto mouse = selection_.mouseInUse();
     auto& record = session->link().commandRecord(device::DeviceKind::Mouse);
     record.clear();
     record.operation = device::op::kStatus;

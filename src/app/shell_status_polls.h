@@ -30,6 +30,9 @@ class StatusPolls {
   void refreshConnection();
   // The arrival or removal of a device has settled: selects again and polls.
   void reselect();
+  // A mouse that came after start-up is polled like one found at start; the poll of
+  // a mouse that went stops.
+  void followMouse();
 
   void handleTimer(int timerId);
   void startTimer(int timerId);

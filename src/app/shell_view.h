@@ -60,6 +60,10 @@ class ShellView {
 
   // Pages.
   virtual void openDevicePage(const DevicePageRequest&) {}
+  // Gives the page its device without showing it, so that writes meant for a
+  // device whose page was never opened (the settings window's mouse options) have
+  // a page to run them. A page that already has a device keeps it.
+  virtual void prepareDevicePage(const DevicePageRequest&) {}
   virtual void notifyPage(Page, PageNotification, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
                           const std::string& /*senderName*/ = {}) {}
   virtual void deviceEvent(int /*messageId*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/) {}

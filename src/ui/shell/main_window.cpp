@@ -410,10 +410,7 @@ void CQelMainWnd::selectPage(shell::Page which) {
   if (which != shell::Page::Current) currentPage_ = which;
 }
 
-void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
-  const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
-  DevicePage* target = page(which);
-  if (!target) return;
+PageDevice CQelMainWnd::pageDevice(const shell::DevicePageRequest& request) const {
   PageDevice device;
   device.deviceFolder = request.deviceFolder;
   device.index = request.index;
@@ -422,7 +419,23 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
     const auto& entry = setup_.session->entries()[request.index];
     device.name = QString::fromStdString(entry.devNames.empty() ? entry.uiTextName : entry.devNames.front());
   }
-  target->setDevice(device);
+  return device;
+}
+
+void CQelMainWnd::prepareDevicePage(const shell::DevicePageRequest& request) {
+  DevicePage* target = page(request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard);
+  if (!target || target->loaded()) return;
+  target->setDevice(pageDevice(request));
+  QString error;
+  if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
+  retranslate();
+}
+
+void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
+  const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
+  DevicePage* target = page(which);
+  if (!target) return;
+  target->setDevice(pageDevice(request));
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();

@@ -119,6 +119,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showDpiPopup(std::int64_t level) override;
   bool startKeyboardApply(std::int64_t wParam, std::int64_t lParam) override;
   bool startMouseApply(std::int64_t wParam, std::int64_t lParam) override;
+  void prepareDevicePage(const shell::DevicePageRequest& request) override;
   int mouseProfile() const override;
   void showMessage(const std::string& text) override;
   void closeMessagePopup() override;
@@ -155,6 +156,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void makePages();
   // Tells the page something the window's logic meant for it.
   void tellPage(DevicePage* target, shell::PageNotification what, std::int64_t wParam = 0, std::int64_t lParam = 0);
+  PageDevice pageDevice(const shell::DevicePageRequest& request) const;
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
