@@ -75,9 +75,12 @@ class MainWindowCore final : public PageHost {
   void settle(DeviceChange change);
 
   void closeClicked() { close_.closeClicked(); }
-  void clickDevice(std::size_t index) { selection_.click(index); }
+  void clickDevice(std::size_t index) {
+    selection_.click(index);
+    polls_.showCard();
+  }
   // The navigation buttons of the keyboard and mouse pages.
-  void clickNavigation(Page page) { selection_.click(selection_.navigationEntry(page)); }
+  void clickNavigation(Page page) { clickDevice(selection_.navigationEntry(page)); }
   void switchSkin();
   void exitRoutine() { close_.exitRoutine(); }
   // Stops the threads (also done by the destructor).

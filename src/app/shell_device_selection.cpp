@@ -98,6 +98,7 @@ void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); 
 
 void DeviceSelection::click(std::size_t index) {
   if (!session_ || index >= session_->entries().size()) {
+    mouseShown_ = false;
     view_.openDevicePage(pageRequest(index));
     return;
   }
@@ -105,6 +106,7 @@ void DeviceSelection::click(std::size_t index) {
   const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
   linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
   if (mouse) chosenMouse_ = index;
+  mouseShown_ = mouse;
   if (entry.present) {
     deviceInUse_ = true;
     if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);

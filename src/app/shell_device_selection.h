@@ -42,6 +42,8 @@ class DeviceSelection {
   // The mouse commands go to: the one whose page was opened while it is present,
   // else the first present mouse.
   std::optional<std::size_t> mouseInUse() const;
+  // The window's status card follows the device whose page was opened last.
+  bool mouseShown() const { return mouseShown_; }
 
   std::vector<DeviceListItem> deviceList() const;
   void showDeviceList() const;
@@ -63,6 +65,7 @@ class DeviceSelection {
   int selectedEntry_ = 1;
   bool deviceInUse_ = false;
   std::optional<std::size_t> chosenMouse_;  // the mouse whose page was opened last
+  bool mouseShown_ = false;
 };
 
 }  // namespace qel::shell

@@ -33,6 +33,8 @@ class StatusPolls {
   // A mouse that came after start-up is polled like one found at start; the poll of
   // a mouse that went stops.
   void followMouse();
+  // A device page opened: the status card shows its device from now on.
+  void showCard();
 
   void handleTimer(int timerId);
   void startTimer(int timerId);

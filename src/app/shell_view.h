@@ -35,6 +35,7 @@ struct MouseStatusDisplay {
   std::size_t entry = 0;  // the polled mouse's catalogue entry
   std::string connectionImage;
   StatusReading reading;
+  bool statusCard = false;  // the window's status card shows the mouse too
 };
 
 // What "ClickDevice" opens.

@@ -110,5 +110,40 @@ TEST_F(ShellHotplug, RemovingOneOfTwoUnitsMovesCommandsToTheOther) {
   EXPECT_EQ(link().selectedWriteHandle(), nullptr);
 }
 
+// The window's status card shows the device whose page is open: the mouse's battery
+// and link while the mouse page is up, the keyboard's again once its page opens.
+TEST_F(ShellHotplug, StatusCardFollowsTheOpenedDevice) {
+  auto cable = plug(kCable);
+  cable.memory->setStatus(1, 0x50);
+  auto mouse = plug(kMouse);
+  mouse.memory->setStatus(1, 0x3C);
+  start();
+
+  onUi([&] { core_->clickDevice(kMouseEntry); });
+  ASSERT_TRUE(view_.lastMouseStatus);
+  EXPECT_TRUE(view_.lastMouseStatus->statusCard);
+  EXPECT_EQ(view_.lastMouseStatus->reading.percent, 60);
+  // The keyboard's poll goes on for its home card but leaves the status card alone.
+  const auto keyboardLines = deliver({msg::kKeyboardPoll, 1, 0});
+  EXPECT_FALSE(view_.has("battery 80 ok")) << view_.joined();
+  ASSERT_TRUE(view_.lastConnection);
+  EXPECT_FALSE(view_.lastConnection->statusCard);
+  EXPECT_EQ(view_.lastConnection->homeEntry, std::optional<std::size_t>(0));
+
+  // The mouse goes while its page is open: the card says it is not connected.
+  backend_->unplug(kMouse);
+  change(DeviceChange::Removal, mouse.input.path);
+  view_.lastConnection.reset();
+  deliver({msg::kMousePoll, 0, 0});
+  ASSERT_TRUE(view_.lastConnection);
+  EXPECT_TRUE(view_.lastConnection->statusCard);
+  EXPECT_FALSE(view_.lastConnection->linked);
+
+  const auto lines = onUi([&] { core_->clickDevice(0); });
+  EXPECT_TRUE(view_.has("battery 80 ok")) << view_.joined();
+  EXPECT_TRUE(view_.lastConnection->statusCard);
+  EXPECT_TRUE(view_.lastConnection->linked);
+}
+
 }  // namespace
 }  // namespace qel::shell::test

@@ -311,6 +311,8 @@ void CQelMainWnd::handleTimer(int timerId) { core_->handleTimer(timerId); }
 // ---- Display ----
 
 void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
+  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
+  if (!display.statusCard) return;
   if (auto* label = findChild<QLabel*>(QStringLiteral("connect_state"))) {
     label->setPixmap(loadPixmap(programPath(), QString::fromStdString(display.image), QSize(88, 88)));
   }
@@ -318,10 +320,14 @@ void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
     link->setText(display.linked ? linkText(display.image) : QStringLiteral("Offline"));
   }
-  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
 }
 
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
+  showCardBattery(percent, low);
+  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
+}
+
+void CQelMainWnd::showCardBattery(int percent, bool low) {
   auto* bar = findChild<QProgressBar*>(QStringLiteral("battery_progress"));
   auto* colours = findChild<QProgressBar*>(QStringLiteral("battery_progress2"));
   if (bar) {
@@ -332,7 +338,6 @@ void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
                                         : QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour));
   }
   if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text"))) text->setText(QString::number(percent));
-  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
 }
 
 void CQelMainWnd::showInCharge(bool shown) {
@@ -342,6 +347,10 @@ void CQelMainWnd::showInCharge(bool shown) {
 void CQelMainWnd::showMouseStatus(const shell::MouseStatusDisplay& status) {
   home_.showConnection(status.entry, QString::fromStdString(status.connectionImage));
   home_.showBattery(status.entry, status.reading.percent, status.reading.low, status.reading.charging);
+  if (!status.statusCard) return;
+  showConnection({status.connectionImage, status.reading.online != 0 && status.reading.charging,
+                  status.reading.online != 0, std::nullopt, true});
+  showCardBattery(status.reading.percent, status.reading.low);
 }
 
 void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {

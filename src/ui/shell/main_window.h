@@ -157,6 +157,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   // Tells the page something the window's logic meant for it.
   void tellPage(DevicePage* target, shell::PageNotification what, std::int64_t wParam = 0, std::int64_t lParam = 0);
   PageDevice pageDevice(const shell::DevicePageRequest& request) const;
+  // The status card's battery bar and text (whichever device the card follows).
+  void showCardBattery(int percent, bool low);
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
