@@ -78,6 +78,7 @@ class MainWindowCore final : public PageHost {
   void clickDevice(std::size_t index) {
     selection_.click(index);
     polls_.showCard();
+    tellPresence();
   }
   // The navigation buttons of the keyboard and mouse pages.
   void clickNavigation(Page page) { clickDevice(selection_.navigationEntry(page)); }
@@ -129,6 +130,10 @@ class MainWindowCore final : public PageHost {
   void trayIcon(std::int64_t mouseMessage);
   void trayMenu(const std::string& item);
   void keyboardStateReport(std::int64_t byte2, std::int64_t byte3);
+  // Tells each page whether its device is present.
+  void tellPresence();
+  // Pages whose device came back have what it lacks written.
+  void tellReturned();
 
   AppSettings settings_;
   MessageHub& hub_;
@@ -137,6 +142,7 @@ class MainWindowCore final : public PageHost {
   WindowId window_ = kNoWindow;
   bool silent_ = false;
   int bridgeRegistration_ = 0;
+  std::vector<std::size_t> returned_;  // entries found (again) since the last settle
 
   DeviceSelection selection_;
   StatusPolls polls_;

@@ -65,6 +65,21 @@ void DeviceSelection::followEntries() {
   state.setOpenWriteHandle(mouse ? entries[*mouse].writeHandle : nullptr);
 }
 
+std::optional<std::size_t> DeviceSelection::pageEntry(Page page) const {
+  if (page == Page::Mouse) {
+    if (const auto mouse = mouseInUse()) return mouse;
+    return chosenMouse_;
+  }
+  // Whichever keyboard page is open, its commands go to the selected entry.
+  if (!keyboardPageEntry_) return std::nullopt;
+  return static_cast<std::size_t>(selectedEntry_ - 1);
+}
+
+bool DeviceSelection::pagePresent(Page page) const {
+  const auto entry = pageEntry(page);
+  return session_ && entry && *entry < session_->entries().size() && session_->entries()[*entry].present;
+}
+
 std::optional<std::size_t> DeviceSelection::mouseInUse() const {
   if (!session_) return std::nullopt;
   const auto& entries = session_->entries();
@@ -105,7 +120,11 @@ void DeviceSelection::click(std::size_t index) {
   const DeviceEntry& entry = session_->entries()[index];
   const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
   linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
-  if (mouse) chosenMouse_ = index;
+  if (mouse) {
+    chosenMouse_ = index;
+  } else {
+    keyboardPageEntry_ = index;
+  }
   mouseShown_ = mouse;
   if (entry.present) {
     deviceInUse_ = true;

@@ -44,6 +44,10 @@ class DeviceSelection {
   std::optional<std::size_t> mouseInUse() const;
   // The window's status card follows the device whose page was opened last.
   bool mouseShown() const { return mouseShown_; }
+  // The entry the page's commands go to once it has been opened: the selected keyboard,
+  // the mouse in use (else the mouse last opened). nullopt before its first opening.
+  std::optional<std::size_t> pageEntry(Page page) const;
+  bool pagePresent(Page page) const;
 
   std::vector<DeviceListItem> deviceList() const;
   void showDeviceList() const;
@@ -66,6 +70,7 @@ class DeviceSelection {
   bool deviceInUse_ = false;
   std::optional<std::size_t> chosenMouse_;  // the mouse whose page was opened last
   bool mouseShown_ = false;
+  std::optional<std::size_t> keyboardPageEntry_;
 };
 
 }  // namespace qel::shell

@@ -65,6 +65,11 @@ class ShellView {
   // device whose page was never opened (the settings window's mouse options) have
   // a page to run them. A page that already has a device keeps it.
   virtual void prepareDevicePage(const DevicePageRequest&) {}
+  // Whether the device of the page is present: a page of an absent device says so.
+  virtual void showPagePresence(Page, bool /*present*/) {}
+  // The page's device came back (or another unit of it took over), which may have lost
+  // or never held its settings: the page has what it lacks written.
+  virtual void deviceReturned(Page) {}
   virtual void notifyPage(Page, PageNotification, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
                           const std::string& /*senderName*/ = {}) {}
   virtual void deviceEvent(int /*messageId*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/) {}

@@ -73,6 +73,37 @@ TEST_F(ShellHotplug, MouseArrivingAfterStartIsPolled) {
   EXPECT_TRUE(mouseAnswers(mouse));
 }
 
+// The pages hear when their device goes and comes back; a return (or another unit
+// taking over) has the page check what the device holds.
+TEST_F(ShellHotplug, PagesHearWhenTheirDeviceGoesAndReturns) {
+  using Told = std::vector<std::pair<Page, bool>>;
+  auto first = plug(kCable);
+  auto second = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb-cable-2");
+  auto mouse = plug(kMouse);
+  start();
+  onUi([&] { core_->clickDevice(kMouseEntry); });
+  view_.presence.clear();
+
+  backend_->unplug(kMouse);
+  change(DeviceChange::Removal, mouse.input.path);
+  EXPECT_EQ(view_.presence.back(), (std::pair{Page::Mouse, false}));
+  EXPECT_EQ(view_.returned, std::vector<Page>{});
+
+  auto again = plug(kMouse);
+  change(DeviceChange::Arrival, again.input.path);
+  EXPECT_EQ(view_.presence.back(), (std::pair{Page::Mouse, true}));
+  EXPECT_EQ(view_.returned, std::vector<Page>{Page::Mouse});
+
+  // The keyboard unit in use goes; the other one takes over at once.
+  view_.returned.clear();
+  view_.presence.clear();
+  backend_->unplug(kCable);
+  change(DeviceChange::Removal, first.input.path);
+  EXPECT_EQ(view_.presence, (Told{{Page::Keyboard, true}, {Page::Mouse, true}}));
+  EXPECT_EQ(view_.returned, std::vector<Page>{Page::Keyboard});
+  (void)second;
+}
+
 // The settings window's mouse options go through the mouse page's worker, which
 // needs its device even when the user never opened that page.
 TEST_F(ShellHotplug, MouseOptionsGiveTheMousePageItsDevice) {

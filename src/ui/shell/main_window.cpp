@@ -440,6 +440,12 @@ void CQelMainWnd::prepareDevicePage(const shell::DevicePageRequest& request) {
   retranslate();
 }
 
+void CQelMainWnd::showPagePresence(shell::Page which, bool present) {
+  tellPage(page(which), shell::PageNotification::Presence, present ? 1 : 0);
+}
+
+void CQelMainWnd::deviceReturned(shell::Page which) { tellPage(page(which), shell::PageNotification::DeviceReturned); }
+
 void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
   DevicePage* target = page(which);

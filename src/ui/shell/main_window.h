@@ -120,6 +120,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   bool startKeyboardApply(std::int64_t wParam, std::int64_t lParam) override;
   bool startMouseApply(std::int64_t wParam, std::int64_t lParam) override;
   void prepareDevicePage(const shell::DevicePageRequest& request) override;
+  void showPagePresence(shell::Page which, bool present) override;
+  void deviceReturned(shell::Page which) override;
   int mouseProfile() const override;
   void showMessage(const std::string& text) override;
   void closeMessagePopup() override;
