@@ -112,6 +112,7 @@ bool MainWindowCore::deviceChanged(DeviceChange change, const std::string& path)
   tellPresence();
   if (!changed) {
     // Another unit took over at once: there is no settle to wait for.
+    if (!returned_.empty()) selection_.showDeviceList();
     tellReturned();
     return false;
   }

@@ -1,7 +1,12 @@
 #include "app/shell_device_selection.h"
 
+#include <set>
+#include <string>
+
 #include "app/device_session.h"
 #include "app/shell_status.h"
+#include "device/interface_name.h"
+#include "device/interface_walk.h"
 
 namespace qel::shell {
 namespace {
@@ -87,6 +92,20 @@ std::optional<std::size_t> DeviceSelection::mouseInUse() const {
   return firstPresentMouse();
 }
 
+namespace {
+
+// The units of the entry's model plugged in now, by their command interfaces.
+std::set<std::string> unitsPlugged(DeviceSession& session, const DeviceEntry& entry) {
+  std::set<std::string> units;
+  for (const hid::InterfaceInfo& info : session.system().enumerate()) {
+    if (device::matchesEntry(entry, info) && device::isCommandInterface(info))
+      units.insert(device::interfaceUnit(info.path));
+  }
+  return units;
+}
+
+}  // namespace
+
 std::vector<DeviceListItem> DeviceSelection::deviceList() const {
   std::vector<DeviceListItem> items;
   if (!session_) return items;
@@ -104,6 +123,10 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
                         {}};
     if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
+    if (item.present && unitsPlugged(*session_, entry).size() > 1) {
+      item.unit = device::interfaceUnit(entry.devicePath);
+      item.displayName += " (" + item.unit + ")";
+    }
     items.push_back(std::move(item));
   }
   return items;

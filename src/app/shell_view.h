@@ -28,6 +28,9 @@ struct DeviceListItem {
   bool present = false;
   bool selected = false;
   std::string connectionImage;  // for a present device's card; empty when absent
+  // With two or more units of the model plugged in: the one in use (the card's name
+  // says it); empty otherwise.
+  std::string unit;
 };
 
 // A mouse status poll's answer and the card that shows it.

@@ -126,6 +126,9 @@ TEST_F(ShellHotplug, RemovingOneOfTwoUnitsMovesCommandsToTheOther) {
   start();
   ASSERT_EQ(core_->selectedEntry(), 1);
   ASSERT_TRUE(keyboardAnswers(first));
+  // The card names the unit in use while there are two.
+  EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE");
+  EXPECT_EQ(core_->deviceList()[0].displayName, "QEL K87 Keyboard (KB-CABLE)");
 
   backend_->unplug(kCable);
   change(DeviceChange::Removal, first.input.path);
@@ -133,6 +136,7 @@ TEST_F(ShellHotplug, RemovingOneOfTwoUnitsMovesCommandsToTheOther) {
   EXPECT_EQ(link().selectedWriteHandle(), entry(0).writeHandle);
   EXPECT_TRUE(keyboardAnswers(second));
   EXPECT_EQ(core_->online(), 1);
+  EXPECT_EQ(core_->deviceList()[0].unit, "") << "one unit left: nothing to tell apart";
 
   // And the last one going leaves no handle behind that commands would fail on.
   backend_->unplug("kb-cable-2");
