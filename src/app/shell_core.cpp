@@ -137,6 +137,13 @@ void MainWindowCore::settle(DeviceChange change) {
   tellReturned();
 }
 
+void MainWindowCore::resumed() {
+  if (!selection_.session()) return;
+  for (const Page page : {Page::Keyboard, Page::Mouse}) {
+    if (selection_.pagePresent(page)) view_.deviceReturned(page);
+  }
+}
+
 void MainWindowCore::tellPresence() {
   for (const Page page : {Page::Keyboard, Page::Mouse}) {
     if (selection_.pageEntry(page)) view_.showPagePresence(page, selection_.pagePresent(page));

@@ -73,6 +73,9 @@ class MainWindowCore final : public PageHost {
   // settled: call settle() after the device has had a second to start.
   bool deviceChanged(DeviceChange change, const std::string& path);
   void settle(DeviceChange change);
+  // The machine woke from suspend: a device may have forgotten its settings meanwhile,
+  // so the pages of present devices check what they hold.
+  void resumed();
 
   void closeClicked() { close_.closeClicked(); }
   void clickDevice(std::size_t index) {

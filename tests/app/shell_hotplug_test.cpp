@@ -104,6 +104,22 @@ TEST_F(ShellHotplug, PagesHearWhenTheirDeviceGoesAndReturns) {
   (void)second;
 }
 
+TEST_F(ShellHotplug, AfterSuspendThePagesOfPresentDevicesCheckTheirStamps) {
+  plug(kCable);
+  auto mouse = plug(kMouse);
+  start();
+  onUi([&] { core_->clickDevice(kMouseEntry); });
+  view_.returned.clear();
+  onUi([&] { core_->resumed(); });
+  EXPECT_EQ(view_.returned, (std::vector<Page>{Page::Keyboard, Page::Mouse}));
+
+  backend_->unplug(kMouse);
+  change(DeviceChange::Removal, mouse.input.path);
+  view_.returned.clear();
+  onUi([&] { core_->resumed(); });
+  EXPECT_EQ(view_.returned, std::vector<Page>{Page::Keyboard});
+}
+
 // The settings window's mouse options go through the mouse page's worker, which
 // needs its device even when the user never opened that page.
 TEST_F(ShellHotplug, MouseOptionsGiveTheMousePageItsDevice) {

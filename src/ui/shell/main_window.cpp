@@ -196,6 +196,12 @@ void CQelMainWnd::startWatchers() {
     std::string why;
     if (!udevMonitor_->start(&why)) debugLog("main window: device changes are not followed: " + why);
   }
+  if (setup_.watchSleep) {
+    sleepWatch_ = setup_.watchSleep([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { core_->resumed(); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 void CQelMainWnd::deviceChanged(shell::DeviceChange change, const std::string& path) {

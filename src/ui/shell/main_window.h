@@ -18,6 +18,7 @@
 #include "app/shell_core.h"
 #include "ui/shell/device_page.h"
 #include "ui/shell/home_page.h"
+#include "ui/shell/sleep_watch.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/layout_loader.h"
@@ -59,6 +60,8 @@ struct MainWindowSetup {
   std::chrono::milliseconds settleDelay{1000};
   // Makes the device pages (null: the program's own pages).
   std::function<std::unique_ptr<DevicePage>(shell::Page, const DevicePageServices&)> makePage;
+  // Starts the watch for the wake-up from suspend (null: none).
+  std::function<std::unique_ptr<SleepWatch>(WakeHandler)> watchSleep;
 };
 
 class CQelMainWnd : public Window, public shell::ShellView {
@@ -198,6 +201,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   std::function<void(int, int)> closePopup_;
   std::function<void()> settingsOpener_;
   std::unique_ptr<hid::BusWatcher> busWatcher_;
+  std::unique_ptr<SleepWatch> sleepWatch_;
   std::unique_ptr<hid::UdevMonitor> udevMonitor_;
 };
 

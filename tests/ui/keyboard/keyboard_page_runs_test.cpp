@@ -143,6 +143,18 @@ TEST_F(KeyboardRunsTest, APollStopChecksTheStampsAndWritesNothingWhenTheyMatch) 
   EXPECT_EQ(writes(), before);
 }
 
+TEST_F(KeyboardRunsTest, AWakeUpFromSuspendChecksTheStamps) {
+  start();
+  ASSERT_TRUE(wake_);
+  const auto packets = memory().packetCount();
+  const auto before = writes();
+  wake_();
+  QApplication::processEvents();
+  waitIdle();
+  EXPECT_GT(memory().packetCount(), packets) << "the stamps were read";
+  EXPECT_EQ(writes(), before) << "they matched: nothing to write";
+}
+
 TEST_F(KeyboardRunsTest, LightingTheKeyboardChangedByItselfIsReadBack) {
   start();
   auto* modes = control<QComboBox>(QStringLiteral("btn_KBLed_LedMode"));
