@@ -7,7 +7,7 @@ qel_sources(QEL_UI_SOURCES src/ui/*/*.cpp)
 add_library(qel_ui STATIC ${QEL_UI_SOURCES})
 set_target_properties(qel_ui PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
 target_include_directories(qel_ui PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(qel_ui PUBLIC qel_app Qt6::Widgets Qt6::UiTools Qt6::Svg)
+target_link_libraries(qel_ui PUBLIC qel_app Qt6::Widgets Qt6::UiTools Qt6::Svg Qt6::DBus)
 
 # The program.
 add_executable(qel-config ${PROJECT_SOURCE_DIR}/src/ui/main.cpp)

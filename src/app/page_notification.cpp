@@ -48,6 +48,10 @@ std::string_view pageNotificationName(PageNotification notification) {
       return "DeviceResponse";
     case PageNotification::DpiPopup:
       return "DpiPopup";
+    case PageNotification::Presence:
+      return "Presence";
+    case PageNotification::DeviceReturned:
+      return "DeviceReturned";
   }
   return {};
 }

@@ -31,6 +31,8 @@ enum class PageNotification {
   ButtonShown,      // wParam button 0-15, lParam 1 pressed
   DeviceResponse,   // a Bluetooth reply: wParam its response kind (5 keyboard, 6 mouse), payload the report
   DpiPopup,         // show the DPI popup: wParam the level
+  Presence,         // the page's device came or went: wParam 1 present, 0 absent
+  DeviceReturned,   // the page's device is back, or another unit took over: check what it holds
 };
 
 // The type text a page sees ("WM_DeviceConfig", "DeviceEvent2031", ...).

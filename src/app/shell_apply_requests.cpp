@@ -19,6 +19,7 @@ void ApplyRequests::mouseApply(std::int64_t wParam, std::int64_t lParam) {
   if (!selection_.deviceInUse() || !polls_.claimMouse()) return;
   mouse_ = {wParam, lParam};
   polls_.pauseTimer(timer::kMouseStatus);
+  if (const auto mouse = selection_.mouseInUse()) view_.prepareDevicePage(selection_.pageRequest(*mouse));
   if (!view_.startMouseApply(wParam, lParam)) polls_.mouseApplyFinished();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell_core.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -82,6 +83,7 @@ void MainWindowCore::windowInit(DeviceSession* session, int bridgeRegistration) 
   hub_.post(window_, {msg::kHiddenStart, 0, 0, {}});
   input_.startReaders(selection_.linkState());
 
+  tellPresence();
   if (options_.syncLogOnEntry) options_.syncLogOnEntry(settings_);
   appearance_.loadSkins();
   close_.load();
@@ -93,10 +95,27 @@ bool MainWindowCore::deviceChanged(DeviceChange change, const std::string& path)
   DeviceSession* session = selection_.session();
   if (!session) return false;
   const auto listener = [this](std::size_t index, const DeviceEntry& entry) { input_.entryChanged(index, entry); };
+  // An entry with a new command handle is a unit that came (back): it may hold nothing
+  // of what the pages show.
+  std::vector<std::shared_ptr<hid::Handle>> handlesBefore;
+  for (const DeviceEntry& entry : session->entries()) handlesBefore.push_back(entry.writeHandle);
   const bool changed = change == DeviceChange::Arrival
                            ? handleArrival(session->finder(), session->entries(), path, listener)
                            : handleRemoval(session->finder(), session->entries(), path, listener);
-  if (!changed) return false;
+  // Even a change that leaves every entry as it was may have replaced the handles
+  // (a rescan, another unit of the model took over).
+  for (std::size_t index = 0; index < handlesBefore.size(); ++index) {
+    const DeviceEntry& entry = session->entries()[index];
+    if (entry.present && entry.writeHandle != handlesBefore[index]) returned_.push_back(index);
+  }
+  selection_.followEntries();
+  tellPresence();
+  if (!changed) {
+    // Another unit took over at once: there is no settle to wait for.
+    if (!returned_.empty()) selection_.showDeviceList();
+    tellReturned();
+    return false;
+  }
   selection_.showDeviceList();
   return true;
 }
@@ -110,8 +129,34 @@ void MainWindowCore::settle(DeviceChange change) {
   } else if (cablePresent || selection_.linkState().bluetoothMode == 0) {
     polls_.reselect();
   }
+  selection_.followEntries();
+  polls_.followMouse();
   input_.startReaders(selection_.linkState());
   selection_.showDeviceList();
+  tellPresence();
+  tellReturned();
+}
+
+void MainWindowCore::resumed() {
+  if (!selection_.session()) return;
+  for (const Page page : {Page::Keyboard, Page::Mouse}) {
+    if (selection_.pagePresent(page)) view_.deviceReturned(page);
+  }
+}
+
+void MainWindowCore::tellPresence() {
+  for (const Page page : {Page::Keyboard, Page::Mouse}) {
+    if (selection_.pageEntry(page)) view_.showPagePresence(page, selection_.pagePresent(page));
+  }
+}
+
+void MainWindowCore::tellReturned() {
+  for (const Page page : {Page::Keyboard, Page::Mouse}) {
+    const auto entry = selection_.pageEntry(page);
+    if (!entry || !selection_.pagePresent(page)) continue;
+    if (std::find(returned_.begin(), returned_.end(), *entry) != returned_.end()) view_.deviceReturned(page);
+  }
+  returned_.clear();
 }
 
 // ---- Messages ----

@@ -73,11 +73,18 @@ class MainWindowCore final : public PageHost {
   // settled: call settle() after the device has had a second to start.
   bool deviceChanged(DeviceChange change, const std::string& path);
   void settle(DeviceChange change);
+  // The machine woke from suspend: a device may have forgotten its settings meanwhile,
+  // so the pages of present devices check what they hold.
+  void resumed();
 
   void closeClicked() { close_.closeClicked(); }
-  void clickDevice(std::size_t index) { selection_.click(index); }
+  void clickDevice(std::size_t index) {
+    selection_.click(index);
+    polls_.showCard();
+    tellPresence();
+  }
   // The navigation buttons of the keyboard and mouse pages.
-  void clickNavigation(Page page) { selection_.click(selection_.navigationEntry(page)); }
+  void clickNavigation(Page page) { clickDevice(selection_.navigationEntry(page)); }
   void switchSkin();
   void exitRoutine() { close_.exitRoutine(); }
   // Stops the threads (also done by the destructor).
@@ -126,6 +133,10 @@ class MainWindowCore final : public PageHost {
   void trayIcon(std::int64_t mouseMessage);
   void trayMenu(const std::string& item);
   void keyboardStateReport(std::int64_t byte2, std::int64_t byte3);
+  // Tells each page whether its device is present.
+  void tellPresence();
+  // Pages whose device came back have what it lacks written.
+  void tellReturned();
 
   AppSettings settings_;
   MessageHub& hub_;
@@ -134,6 +145,7 @@ class MainWindowCore final : public PageHost {
   WindowId window_ = kNoWindow;
   bool silent_ = false;
   int bridgeRegistration_ = 0;
+  std::vector<std::size_t> returned_;  // entries found (again) since the last settle
 
   DeviceSelection selection_;
   StatusPolls polls_;

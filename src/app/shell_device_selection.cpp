@@ -1,7 +1,12 @@
 #include "app/shell_device_selection.h"
 
+#include <set>
+#include <string>
+
 #include "app/device_session.h"
 #include "app/shell_status.h"
+#include "device/interface_name.h"
+#include "device/interface_walk.h"
 
 namespace qel::shell {
 namespace {
@@ -48,9 +53,58 @@ bool DeviceSelection::select() {
     state.online = 0;
     selectedEntry_ = 1;
     deviceInUse_ = false;
+    // Commands to a keyboard that is gone fail on no handle rather than on a closed one.
+    state.setSelectedWriteHandle(nullptr);
   }
   return before != selectedEntry_;
 }
+
+void DeviceSelection::followEntries() {
+  if (!session_) return;
+  const auto& entries = session_->entries();
+  auto& state = linkState();
+  const auto keyboard = static_cast<std::size_t>(selectedEntry_ - 1);
+  const bool keyboardPresent = keyboard < entries.size() && entries[keyboard].present;
+  state.setSelectedWriteHandle(keyboardPresent ? entries[keyboard].writeHandle : nullptr);
+  const auto mouse = mouseInUse();
+  state.setOpenWriteHandle(mouse ? entries[*mouse].writeHandle : nullptr);
+}
+
+std::optional<std::size_t> DeviceSelection::pageEntry(Page page) const {
+  if (page == Page::Mouse) {
+    if (const auto mouse = mouseInUse()) return mouse;
+    return chosenMouse_;
+  }
+  // Whichever keyboard page is open, its commands go to the selected entry.
+  if (!keyboardPageEntry_) return std::nullopt;
+  return static_cast<std::size_t>(selectedEntry_ - 1);
+}
+
+bool DeviceSelection::pagePresent(Page page) const {
+  const auto entry = pageEntry(page);
+  return session_ && entry && *entry < session_->entries().size() && session_->entries()[*entry].present;
+}
+
+std::optional<std::size_t> DeviceSelection::mouseInUse() const {
+  if (!session_) return std::nullopt;
+  const auto& entries = session_->entries();
+  if (chosenMouse_ && *chosenMouse_ < entries.size() && entries[*chosenMouse_].present) return chosenMouse_;
+  return firstPresentMouse();
+}
+
+namespace {
+
+// The units of the entry's model plugged in now, by their command interfaces.
+std::set<std::string> unitsPlugged(DeviceSession& session, const DeviceEntry& entry) {
+  std::set<std::string> units;
+  for (const hid::InterfaceInfo& info : session.system().enumerate()) {
+    if (device::matchesEntry(entry, info) && device::isCommandInterface(info))
+      units.insert(device::interfaceUnit(info.path));
+  }
+  return units;
+}
+
+}  // namespace
 
 std::vector<DeviceListItem> DeviceSelection::deviceList() const {
   std::vector<DeviceListItem> items;
@@ -69,6 +123,10 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
                         {}};
     if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
+    if (item.present && unitsPlugged(*session_, entry).size() > 1) {
+      item.unit = device::interfaceUnit(entry.devicePath);
+      item.displayName += " (" + item.unit + ")";
+    }
     items.push_back(std::move(item));
   }
   return items;
@@ -78,18 +136,34 @@ void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); 
 
 void DeviceSelection::click(std::size_t index) {
   if (!session_ || index >= session_->entries().size()) {
-    view_.openDevicePage({index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}});
+    mouseShown_ = false;
+    view_.openDevicePage(pageRequest(index));
     return;
   }
   const DeviceEntry& entry = session_->entries()[index];
   const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
   linkState().deviceType = device::deviceTypeOf(mouse ? device::DeviceKind::Mouse : device::DeviceKind::Keyboard);
+  if (mouse) {
+    chosenMouse_ = index;
+  } else {
+    keyboardPageEntry_ = index;
+  }
+  mouseShown_ = mouse;
   if (entry.present) {
     deviceInUse_ = true;
     if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);
   }
-  view_.openDevicePage({index, entry.devType, mouse ? "/MouseDock/" : "/KeyboardDock/",
-                        std::filesystem::path("./res") / entry.devFolder});
+  view_.openDevicePage(pageRequest(index));
+}
+
+DevicePageRequest DeviceSelection::pageRequest(std::size_t index) const {
+  if (!session_ || index >= session_->entries().size()) {
+    return {index, device::deviceTypeOf(device::DeviceKind::Keyboard), "/KeyboardDock/", {}};
+  }
+  const DeviceEntry& entry = session_->entries()[index];
+  const bool mouse = entry.devType == device::deviceTypeOf(device::DeviceKind::Mouse);
+  return {index, entry.devType, mouse ? "/MouseDock/" : "/KeyboardDock/",
+          std::filesystem::path("./res") / entry.devFolder};
 }
 
 std::optional<std::size_t> DeviceSelection::firstPresentMouse() const {
@@ -100,7 +174,7 @@ std::optional<std::size_t> DeviceSelection::firstPresentMouse() const {
 std::size_t DeviceSelection::navigationEntry(Page page) const {
   if (page != Page::Mouse) return static_cast<std::size_t>(selectedEntry_ - 1);
   if (!session_) return 0;
-  if (const auto mouse = firstPresentMouse()) return *mouse;
+  if (const auto mouse = mouseInUse()) return *mouse;
   const auto& entries = session_->entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].devType == device::deviceTypeOf(device::DeviceKind::Mouse)) return i;

@@ -35,10 +35,26 @@ class DeviceSelection {
   // selected entry number changed.
   bool select();
 
+  // Points the link's handles at the current entries: the keyboard's at the selected
+  // entry, the mouse's at the mouse in use. Called after every arrival, removal and
+  // rescan, since each may have replaced or closed the handles the link held.
+  void followEntries();
+  // The mouse commands go to: the one whose page was opened while it is present,
+  // else the first present mouse.
+  std::optional<std::size_t> mouseInUse() const;
+  // The window's status card follows the device whose page was opened last.
+  bool mouseShown() const { return mouseShown_; }
+  // The entry the page's commands go to once it has been opened: the selected keyboard,
+  // the mouse in use (else the mouse last opened). nullopt before its first opening.
+  std::optional<std::size_t> pageEntry(Page page) const;
+  bool pagePresent(Page page) const;
+
   std::vector<DeviceListItem> deviceList() const;
   void showDeviceList() const;
   // "ClickDevice": opens the entry's page (the keyboard page for an unknown entry).
   void click(std::size_t index);
+  // What opening the entry's page asks of the window.
+  DevicePageRequest pageRequest(std::size_t index) const;
   // What the navigation buttons open: the selected keyboard entry, or the first
   // present mouse, else the first mouse of the catalogue (past the end when none).
   std::size_t navigationEntry(Page page) const;
@@ -52,6 +68,9 @@ class DeviceSelection {
   std::unique_ptr<device::LinkState> idleState_ = std::make_unique<device::LinkState>();
   int selectedEntry_ = 1;
   bool deviceInUse_ = false;
+  std::optional<std::size_t> chosenMouse_;  // the mouse whose page was opened last
+  bool mouseShown_ = false;
+  std::optional<std::size_t> keyboardPageEntry_;
 };
 
 }  // namespace qel::shell

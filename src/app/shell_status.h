@@ -41,6 +41,8 @@ struct ConnectionDisplay {
   // and the home page card that shows the image too (none while no device is in use).
   bool linked = false;
   std::optional<std::size_t> homeEntry;
+  // False while the window's status card shows another device: only the home card changes.
+  bool statusCard = true;
 };
 
 ConnectionDisplay connectionDisplay(int selectedEntry, bool bluetooth, int online);

@@ -15,13 +15,27 @@ void StatusPolls::start() {
   }
   // The mouse page keeps the mouse's poll going; until it is open the window starts it
   // for a present mouse, so the home page shows the mouse's state too.
-  if (DeviceSession* session = selection_.session()) {
-    if (const auto mouse = selection_.firstPresentMouse()) {
-      selection_.linkState().setOpenWriteHandle(session->entries()[*mouse].writeHandle);
-      mousePoll(0, 1);
-      startTimer(timer::kMouseStatus);
-    }
+  selection_.followEntries();
+  followMouse();
+}
+
+void StatusPolls::showCard() {
+  if (selection_.mouseShown()) {
+    mousePoll(0, 0);
+  } else {
+    keyboardPoll(1, 0);
   }
+}
+
+void StatusPolls::followMouse() {
+  if (!selection_.session() || selection_.bluetoothMode()) return;
+  if (!selection_.mouseInUse()) {
+    stopTimer(timer::kMouseStatus);
+    return;
+  }
+  if (timerRunning(timer::kMouseStatus)) return;
+  mousePoll(0, 1);
+  startTimer(timer::kMouseStatus);
 }
 
 void StatusPolls::keyboardPoll(std::int64_t changed, std::int64_t lParam) {
@@ -44,8 +58,10 @@ void StatusPolls::keyboardPoll(std::int64_t changed, std::int64_t lParam) {
           decodeKeyboardStatus(selection_.selectedEntry(), record.triple.f1, record.triple.f2);
       online = reading.online;
       state.online = online;
-      view_.showKeyboardBattery(reading.percent, reading.low);
-      view_.showInCharge(online != 0 && reading.charging);
+      if (!selection_.mouseShown()) {
+        view_.showKeyboardBattery(reading.percent, reading.low);
+        view_.showInCharge(online != 0 && reading.charging);
+      }
       if (online && lParam == 1) view_.keyboardStatusByte(record.triple.f3);
     } else if (selection_.selectedEntry() == 2 && lParam == 1) {
       online = 0;
@@ -61,17 +77,22 @@ void StatusPolls::mousePoll(std::int64_t /*changed*/, std::int64_t lParam) {
   if (!claimMouse()) return;
   DeviceSession* session = selection_.session();
   if (session && selection_.linkState().bluetoothMode == 0) {
-    const auto mouse = selection_.firstPresentMouse();
+    const auto mouse = selection_.mouseInUse();
     auto& record = session->link().commandRecord(device::DeviceKind::Mouse);
     record.clear();
     record.operation = device::op::kStatus;
     if (mouse && session->link().DeviceRead(device::DeviceKind::Mouse)) {
       const bool cable = session->entries()[*mouse].isUsb != 0;
       const StatusReading reading = decodeMouseStatus(cable, record.triple.f1, record.triple.f2);
-      view_.showMouseStatus({*mouse, mouseConnectionImage(cable, reading.online), reading});
+      view_.showMouseStatus({*mouse, mouseConnectionImage(cable, reading.online), reading, selection_.mouseShown()});
       if (reading.online && lParam == 1) view_.mouseStatusByte(record.triple.f3);
+      mouseBusy_ = false;
+      return;
     }
   }
+  // The mouse page is open for a mouse that does not answer: the card says so rather
+  // than keep the last device it showed.
+  if (selection_.mouseShown()) view_.showConnection({image::kReceiverLost, false, false, std::nullopt, true});
   mouseBusy_ = false;
 }
 
@@ -79,6 +100,7 @@ void StatusPolls::refreshConnection() {
   ConnectionDisplay display =
       connectionDisplay(selection_.selectedEntry(), selection_.bluetoothMode(), selection_.online());
   display.linked = selection_.online() != 0 || selection_.bluetoothMode();
+  display.statusCard = !selection_.mouseShown();
   if (selection_.deviceInUse()) display.homeEntry = static_cast<std::size_t>(selection_.selectedEntry() - 1);
   view_.showConnection(display);
 }

@@ -30,6 +30,11 @@ class StatusPolls {
   void refreshConnection();
   // The arrival or removal of a device has settled: selects again and polls.
   void reselect();
+  // A mouse that came after start-up is polled like one found at start; the poll of
+  // a mouse that went stops.
+  void followMouse();
+  // A device page opened: the status card shows its device from now on.
+  void showCard();
 
   void handleTimer(int timerId);
   void startTimer(int timerId);

@@ -28,6 +28,9 @@ struct DeviceListItem {
   bool present = false;
   bool selected = false;
   std::string connectionImage;  // for a present device's card; empty when absent
+  // With two or more units of the model plugged in: the one in use (the card's name
+  // says it); empty otherwise.
+  std::string unit;
 };
 
 // A mouse status poll's answer and the card that shows it.
@@ -35,6 +38,7 @@ struct MouseStatusDisplay {
   std::size_t entry = 0;  // the polled mouse's catalogue entry
   std::string connectionImage;
   StatusReading reading;
+  bool statusCard = false;  // the window's status card shows the mouse too
 };
 
 // What "ClickDevice" opens.
@@ -60,6 +64,15 @@ class ShellView {
 
   // Pages.
   virtual void openDevicePage(const DevicePageRequest&) {}
+  // Gives the page its device without showing it, so that writes meant for a
+  // device whose page was never opened (the settings window's mouse options) have
+  // a page to run them. A page that already has a device keeps it.
+  virtual void prepareDevicePage(const DevicePageRequest&) {}
+  // Whether the device of the page is present: a page of an absent device says so.
+  virtual void showPagePresence(Page, bool /*present*/) {}
+  // The page's device came back (or another unit of it took over), which may have lost
+  // or never held its settings: the page has what it lacks written.
+  virtual void deviceReturned(Page) {}
   virtual void notifyPage(Page, PageNotification, std::int64_t /*wParam*/, std::int64_t /*lParam*/,
                           const std::string& /*senderName*/ = {}) {}
   virtual void deviceEvent(int /*messageId*/, std::int64_t /*wParam*/, std::int64_t /*lParam*/) {}

@@ -1,9 +1,11 @@
 #include "device/find_dev.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "device/interface_name.h"
 #include "device/interface_walk.h"
@@ -55,36 +57,43 @@ int FindDev::scanIn(DeviceEntry& entry, std::span<const hid::InterfaceInfo> inte
   for (const auto& info : interfaces) {
     if (hasVendor(entry, info.vendorId) && entry.pid == info.productId) candidates.push_back(info);
   }
-  std::shared_ptr<hid::Handle> readHandle;
-  std::shared_ptr<hid::Handle> writeHandle;
+  // Two units of one model: the halves pair by unit, so that input is read from the
+  // unit that commands go to.
+  struct Halves {
+    std::shared_ptr<hid::Handle> read;
+    std::shared_ptr<hid::Handle> write;
+  };
+  std::map<std::string, Halves> units;
+  const auto keep = [](std::shared_ptr<hid::Handle>& slot, std::unique_ptr<hid::Handle> handle) {
+    if (!handle) return;
+    if (slot) slot->close();
+    slot = std::move(handle);
+  };
   const bool found = walkInterfaces(system_, candidates, [&](std::unique_ptr<hid::Handle>& probe) {
     const hid::InterfaceInfo& info = probe->info();
     if (!matchesEntry(entry, info)) return WalkStep::Next;
+    Halves& unit = units[interfaceUnit(info.path)];
     if (isInputInterface(info)) {
       entry.inputCaps = {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
-      if (auto handle = system_.open(info.path, hid::Access::Read)) {
-        if (readHandle) readHandle->close();
-        readHandle = std::move(handle);
-      }
+      keep(unit.read, system_.open(info.path, hid::Access::Read));
     } else if (isCommandInterface(info)) {
-      if (auto handle = system_.open(info.path, hid::Access::Write)) {
-        if (writeHandle) writeHandle->close();
-        writeHandle = std::move(handle);
-      }
+      keep(unit.write, system_.open(info.path, hid::Access::Write));
     }
-    if (!readHandle || !writeHandle) return WalkStep::Next;
+    if (!unit.read || !unit.write) return WalkStep::Next;
     // A rescan of a present entry replaces its handles: the reader blocked on the
     // old read handle returns and takes the new one.
-    if (entry.readHandle && entry.readHandle != readHandle) entry.readHandle->close();
+    if (entry.readHandle && entry.readHandle != unit.read) entry.readHandle->close();
     entry.present = 1;
     entry.devicePath = upperAscii(info.path);
-    entry.readHandle = std::move(readHandle);
-    entry.writeHandle = std::move(writeHandle);
+    entry.readHandle = std::exchange(unit.read, nullptr);
+    entry.writeHandle = std::exchange(unit.write, nullptr);
     return WalkStep::Stop;
   });
-  // A half-found device keeps nothing open: the handles found so far close here.
-  if (readHandle) readHandle->close();
-  if (writeHandle) writeHandle->close();
+  // Half-found units keep nothing open: the handles found so far close here.
+  for (auto& [name, unit] : units) {
+    if (unit.read) unit.read->close();
+    if (unit.write) unit.write->close();
+  }
   return found ? 1 : 0;
 }
 

@@ -38,4 +38,16 @@ std::string interfaceNameFor(InterfaceIds ids, std::string_view tail) {
   return std::string(head) + std::string(tail);
 }
 
+std::string interfaceUnit(std::string_view name) {
+  if (!parseInterfaceIds(name)) return {};
+  const std::size_t mark = name.rfind('#');
+  // The mark right after "\\?\HID" is the one before the ids, not a unit's.
+  if (mark == std::string_view::npos || mark < 8) return {};
+  std::string unit(name.substr(mark + 1));
+  for (char& c : unit) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return unit;
+}
+
 }  // namespace qel::device

@@ -23,4 +23,10 @@ std::optional<InterfaceIds> parseInterfaceIds(std::string_view name);
 // names carry none (a hidraw node): "\\?\HID#VID_vvvv&PID_pppp#" + tail.
 std::string interfaceNameFor(InterfaceIds ids, std::string_view tail);
 
+// The unit an interface belongs to: the text after the last '#' of a name in that
+// form ("...&MI_ii&COL_cc#INSTANCE"), upper-cased, which both interfaces of one unit
+// share. Empty when the name says nothing about its unit (a hidraw node): every
+// such interface then counts as the same unit.
+std::string interfaceUnit(std::string_view name);
+
 }  // namespace qel::device

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   setup.session = &session;
   setup.bridgeRegistration = qel::device::registerBridge(binaryFolder);
   setup.watchUdev = true;
+  setup.watchSleep = qel::ui::watchLogindSleep;
   if (const auto folder = qel::autostartFolder()) {
     setup.autostart = {*folder, QCoreApplication::applicationFilePath().toStdString()};
     setup.syncLogOnEntry = [place = setup.autostart](const qel::AppSettings& stored) {

@@ -17,6 +17,7 @@ struct NavigationCase {
   std::vector<const char*> plugged;
   Page page;
   std::string opened;
+  Lines card;  // the status card then shows the opened device
 };
 
 class ShellNavigation : public ShellFixture, public testing::WithParamInterface<NavigationCase> {};
@@ -24,18 +25,27 @@ class ShellNavigation : public ShellFixture, public testing::WithParamInterface<
 TEST_P(ShellNavigation, OpensTheSelectedKeyboardOrTheMouse) {
   for (const char* instance : GetParam().plugged) plug(instance);
   start();
-  EXPECT_EQ(onUi([&] { core_->clickNavigation(GetParam().page); }), Lines{GetParam().opened});
+  Lines expected{GetParam().opened};
+  expected.insert(expected.end(), GetParam().card.begin(), GetParam().card.end());
+  EXPECT_EQ(onUi([&] { core_->clickNavigation(GetParam().page); }), expected);
 }
 
 // The catalogue: 0 the cable keyboard, 1 its receiver, 2 the mouse.
-INSTANTIATE_TEST_SUITE_P(Cases, ShellNavigation,
-                         testing::Values(NavigationCase{{kCable}, Page::Keyboard, "page 0 2 /KeyboardDock/"},
-                                         NavigationCase{{kReceiver}, Page::Keyboard, "page 1 2 /KeyboardDock/"},
-                                         NavigationCase{{kCable, kReceiver}, Page::Keyboard, "page 0 2 /KeyboardDock/"},
-                                         NavigationCase{{kCable, kMouse}, Page::Mouse, "page 2 1 /MouseDock/"},
-                                         // No mouse present: the catalogue's first mouse opens all the same.
-                                         NavigationCase{{kCable}, Page::Mouse, "page 2 1 /MouseDock/"},
-                                         NavigationCase{{}, Page::Mouse, "page 2 1 /MouseDock/"}));
+const Lines kCableCard{"battery 80 ok", "in_charge 0", "connection res/Home/UsbConnect.png charge"};
+const Lines kNoMouseCard{"connection res/Home/2.4GNoConnect.png nocharge"};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellNavigation,
+    testing::Values(
+        NavigationCase{{kCable}, Page::Keyboard, "page 0 2 /KeyboardDock/", kCableCard},
+        NavigationCase{{kReceiver},
+                       Page::Keyboard,
+                       "page 1 2 /KeyboardDock/",
+                       {"battery 80 ok", "in_charge 0", "connection res/Home/2.4GConnect.png -"}},
+        NavigationCase{{kCable, kReceiver}, Page::Keyboard, "page 0 2 /KeyboardDock/", kCableCard},
+        NavigationCase{{kCable, kMouse}, Page::Mouse, "page 2 1 /MouseDock/", {"mouse 1 80 0"}},
+        // No mouse present: the catalogue's first mouse opens all the same, and the card says it is not there.
+        NavigationCase{{kCable}, Page::Mouse, "page 2 1 /MouseDock/", kNoMouseCard},
+        NavigationCase{{}, Page::Mouse, "page 2 1 /MouseDock/", kNoMouseCard}));
 
 TEST_F(ShellSelection, CardsShowTheirLinkAndPollsGoToTheirCard) {
   plug(kReceiver);

@@ -199,6 +199,11 @@ class RecordingView final : public ShellView {
   // The last displays in full (the lines keep only what most tests compare).
   std::optional<MouseStatusDisplay> lastMouseStatus;
   std::optional<ConnectionDisplay> lastConnection;
+  // Pages given a device without being shown (kept apart from the lines, which
+  // compare what the user sees).
+  std::vector<DevicePageRequest> prepared;
+  std::vector<std::pair<Page, bool>> presence;  // what the pages were told of their device
+  std::vector<Page> returned;                   // pages told their device came back
 
   void clear() { calls.clear(); }
   bool has(const std::string& line) const {
@@ -231,6 +236,9 @@ class RecordingView final : public ShellView {
   void hideRedPoint() override { add("hideRedPoint"); }
   void applyLanguage(int index) override { add("language", index); }
   void openDevicePage(const DevicePageRequest& r) override { add("page", r.index, r.devType, r.dockFolder); }
+  void prepareDevicePage(const DevicePageRequest& r) override { prepared.push_back(r); }
+  void showPagePresence(Page page, bool present) override { presence.emplace_back(page, present); }
+  void deviceReturned(Page page) override { returned.push_back(page); }
   void notifyPage(Page page, PageNotification what, std::int64_t w, std::int64_t l,
                   const std::string& sender) override {
     add("notify", static_cast<int>(page), pageNotificationName(what), w, l, sender);

@@ -71,6 +71,42 @@ TEST_F(FindDevTest, BothInterfacesMakeTheEntryPresentInEitherOrder) {
   }
 }
 
+// The bus lists its sockets sorted by name, so two units of one model enumerate as
+// both input interfaces, then both command interfaces.
+TEST_F(FindDevTest, TwoUnitsOfOneModelPairByUnit) {
+  const auto one = [](std::uint16_t page) {
+    return test::fakeInterface(kVendor, kProduct, u"Gaming Keyboard", page, page == 0xFF00 ? 1 : 2, "one");
+  };
+  const auto two = [](std::uint16_t page) {
+    return test::fakeInterface(kVendor, kProduct, u"Gaming Keyboard", page, page == 0xFF00 ? 1 : 2, "two");
+  };
+  struct Case {
+    const char* order;
+    std::vector<hid::InterfaceInfo> interfaces;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"inputs first", {one(0xFF00), two(0xFF00), one(0xFF01), two(0xFF01)}, "ONE"},
+      {"crossed", {two(0xFF00), one(0xFF01), one(0xFF00), two(0xFF01)}, "ONE"},
+      {"one unit after the other", {two(0xFF01), two(0xFF00), one(0xFF00), one(0xFF01)}, "TWO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    fake = std::make_shared<FakeHid>();
+    hid::System fresh;
+    fresh.addBackend(fake);
+    FindDev finder{fresh};
+    for (const auto& info : c.interfaces) fake->add(info);
+    DeviceEntry entry = keyboardEntry();
+    ASSERT_EQ(finder.scan(entry), 1);
+    EXPECT_EQ(interfaceUnit(entry.readHandle->info().path), c.unit);
+    EXPECT_EQ(interfaceUnit(entry.writeHandle->info().path), c.unit);
+    EXPECT_EQ(interfaceUnit(entry.devicePath), c.unit);
+    // Nothing of the other unit stays open.
+    EXPECT_EQ(fake->openHandleCount(), 2u);
+  }
+}
+
 TEST_F(FindDevTest, OneInterfaceAloneIsNeverPresent) {
   for (const std::uint16_t usagePage : {std::uint16_t{0xFF00}, std::uint16_t{0xFF01}}) {
     SCOPED_TRACE(usagePage);
@@ -171,6 +207,17 @@ TEST(InterfaceNameTest, IdsComeFromTheirFixedPlaces) {
     EXPECT_EQ(ids->vendorId, c.vendor);
     EXPECT_EQ(ids->productId, c.product);
   }
+}
+
+TEST(InterfaceNameTest, TheUnitIsTheInstanceAfterTheLastMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\\\?\\HID#VID_3151&PID_4010&MI_00&COL_01#unit-7", "UNIT-7"},
+      {"\\\\?\\HID#VID_3151&PID_4010&MI_01&COL_02#Unit-7", "UNIT-7"},
+      {"\\\\?\\HID#VID_3151&PID_4010", ""},
+      {"/dev/hidraw3", ""},
+      {"", ""},
+  };
+  for (const auto& [name, unit] : cases) EXPECT_EQ(interfaceUnit(name), unit) << name;
 }
 
 TEST(InterfaceNameTest, NamesBuiltFromIdsParseBack) {

@@ -59,6 +59,7 @@ bool KeyboardPage::load(const LayoutLoader& loader, QString* error) {
   keyButtons_.clear();
   if (!root_) return false;
   build();
+  showNotice();
   return true;
 }
 
@@ -134,8 +135,28 @@ void KeyboardPage::showMessage(const QString& textId, const std::string& detail)
   options_.showMessage(services_.window, textId, message);
 }
 
+const LanguageTexts& KeyboardPage::texts() const {
+  static const LanguageTexts none;
+  return services_.texts ? *services_.texts : none;
+}
+
+void KeyboardPage::showNotice() {
+  notice_.show(root_, noticeState_.shown(), text("Retry"), [this] {
+    // The stamp check writes whatever the keyboard lacks of what the page shows.
+    if (session_) session_->requestCheck();
+  });
+}
+
 void KeyboardPage::notify(const Notification& n) {
+  if (isPageNotification(n, shell::PageNotification::Presence)) {
+    noticeState_.setPresent(n.wParam != 0, texts());
+    return showNotice();
+  }
   if (!session_) return;
+  if (isPageNotification(n, shell::PageNotification::DeviceReturned)) {
+    session_->requestCheck();
+    return;
+  }
   if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
     // Macros may have been renamed on the macro page meanwhile.
     showKeys();
@@ -185,6 +206,8 @@ bool KeyboardPage::applyProgress(const WindowMessage& message) {
   }
   // The run may have adopted the keyboard's profile or read its lighting back.
   showAll();
+  noticeState_.setWriteResult(shell::keyboardWriteNotice(*result, texts()));
+  showNotice();
   if (result->userMessage) showMessage(QString::fromStdString(*result->userMessage));
   return true;
 }

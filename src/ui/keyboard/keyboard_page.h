@@ -15,12 +15,14 @@
 #include <optional>
 #include <string>
 
+#include "app/page_notice.h"
 #include "keyboard/keyboard_session.h"
 #include "knowledge/device_feature.h"
 #include "knowledge/key_function_table.h"
 #include "ui/keyboard/key_popup_items.h"
 #include "ui/keyboard/key_popup_window.h"
 #include "ui/keyboard/keyboard_page_dialogs.h"
+#include "ui/shell/device_notice_bar.h"
 #include "ui/shell/device_page.h"
 
 class QAbstractButton;
@@ -72,6 +74,9 @@ class KeyboardPage final : public DevicePage {
   void build();
   void showAll();
   void showBusy();
+  // The notice band: the keyboard absent, or the last write failed.
+  void showNotice();
+  const LanguageTexts& texts() const;
   // The text of the id, and below it the detail (what exactly was refused), if any.
   void showMessage(const QString& textId, const std::string& detail = {});
   QString text(const char* id) const;
@@ -129,6 +134,8 @@ class KeyboardPage final : public DevicePage {
   int filling_ = 0;           // the page sets its own controls: their notifications are not edits
   int renaming_ = -1;         // the list row whose name is being edited
   bool orphanedRun_ = false;  // a replaced session's run ended without its end message
+  shell::PageNoticeState noticeState_;
+  DeviceNoticeBar notice_;
   // Context of the page's queued calls and menu connections: they end with the page.
   std::unique_ptr<QObject> context_;
 };

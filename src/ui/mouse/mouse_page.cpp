@@ -68,6 +68,7 @@ bool MousePage::load(const LayoutLoader& loader, QString* error) {
   applyPositions();
   showAll();
   showBusy(busy());
+  showNotice();
   return true;
 }
 
@@ -133,9 +134,25 @@ void MousePage::updateButtonMap() {
 
 // ---- Notifications ----
 
+const LanguageTexts& MousePage::texts() const {
+  static const LanguageTexts none;
+  return services_.texts ? *services_.texts : none;
+}
+
+void MousePage::showNotice() {
+  notice_.show(root_, noticeState_.shown(), text("Retry", "Retry"), [this] {
+    if (session_ && !busy()) postApply(0, true);
+  });
+}
+
 void MousePage::notify(const Notification& n) {
   const QString& type = n.type;
-  if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
+  if (isPageNotification(n, shell::PageNotification::Presence)) {
+    noticeState_.setPresent(n.wParam != 0, texts());
+    return showNotice();
+  }
+  if (isPageNotification(n, shell::PageNotification::DeviceConfig) ||
+      isPageNotification(n, shell::PageNotification::DeviceReturned)) {
     // The page adopts the mouse's profile and writes what the mouse lacks.
     if (!session_ || busy()) return;
     session_->flags().followMouse = true;
@@ -241,6 +258,8 @@ bool MousePage::applyProgress(const WindowMessage& message) {
   if (!result) return false;
   ++finishedRuns_;
   showBusy(false);
+  noticeState_.setWriteResult(shell::mouseWriteNotice(*result, texts()));
+  showNotice();
   refreshNames();
   updateButtonMap();
   showAll();

@@ -19,7 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/page_notice.h"
 #include "mouse/mouse_session.h"
+#include "ui/shell/device_notice_bar.h"
 #include "ui/shell/device_page.h"
 #include "ui/toolkit/window.h"
 
@@ -80,6 +82,9 @@ class MousePage : public DevicePage {
   // "%1" of the text, when given, is replaced by detail.
   void showMessage(const std::string& textId, const std::string& detail = {});
   void showBusy(bool shown);
+  // The notice band: the mouse absent, or the last write failed.
+  void showNotice();
+  const LanguageTexts& texts() const;
   void updateButtonMap();
   void refreshNames();
   QString text(std::string_view id, std::string_view fallback) const;
@@ -130,6 +135,8 @@ class MousePage : public DevicePage {
   // A profile switch was asked for and waits for its run.
   bool switchWaiting_ = false;
   int finishedRuns_ = 0;
+  shell::PageNoticeState noticeState_;
+  DeviceNoticeBar notice_;
   int updating_ = 0;
 };
 

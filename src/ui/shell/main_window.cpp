@@ -196,6 +196,12 @@ void CQelMainWnd::startWatchers() {
     std::string why;
     if (!udevMonitor_->start(&why)) debugLog("main window: device changes are not followed: " + why);
   }
+  if (setup_.watchSleep) {
+    sleepWatch_ = setup_.watchSleep([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { core_->resumed(); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 void CQelMainWnd::deviceChanged(shell::DeviceChange change, const std::string& path) {
@@ -311,6 +317,8 @@ void CQelMainWnd::handleTimer(int timerId) { core_->handleTimer(timerId); }
 // ---- Display ----
 
 void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
+  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
+  if (!display.statusCard) return;
   if (auto* label = findChild<QLabel*>(QStringLiteral("connect_state"))) {
     label->setPixmap(loadPixmap(programPath(), QString::fromStdString(display.image), QSize(88, 88)));
   }
@@ -318,10 +326,14 @@ void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
     link->setText(display.linked ? linkText(display.image) : QStringLiteral("Offline"));
   }
-  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
 }
 
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
+  showCardBattery(percent, low);
+  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
+}
+
+void CQelMainWnd::showCardBattery(int percent, bool low) {
   auto* bar = findChild<QProgressBar*>(QStringLiteral("battery_progress"));
   auto* colours = findChild<QProgressBar*>(QStringLiteral("battery_progress2"));
   if (bar) {
@@ -332,7 +344,6 @@ void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
                                         : QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour));
   }
   if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text"))) text->setText(QString::number(percent));
-  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
 }
 
 void CQelMainWnd::showInCharge(bool shown) {
@@ -342,6 +353,10 @@ void CQelMainWnd::showInCharge(bool shown) {
 void CQelMainWnd::showMouseStatus(const shell::MouseStatusDisplay& status) {
   home_.showConnection(status.entry, QString::fromStdString(status.connectionImage));
   home_.showBattery(status.entry, status.reading.percent, status.reading.low, status.reading.charging);
+  if (!status.statusCard) return;
+  showConnection({status.connectionImage, status.reading.online != 0 && status.reading.charging,
+                  status.reading.online != 0, std::nullopt, true});
+  showCardBattery(status.reading.percent, status.reading.low);
 }
 
 void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
@@ -410,10 +425,7 @@ void CQelMainWnd::selectPage(shell::Page which) {
   if (which != shell::Page::Current) currentPage_ = which;
 }
 
-void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
-  const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
-  DevicePage* target = page(which);
-  if (!target) return;
+PageDevice CQelMainWnd::pageDevice(const shell::DevicePageRequest& request) const {
   PageDevice device;
   device.deviceFolder = request.deviceFolder;
   device.index = request.index;
@@ -422,7 +434,29 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
     const auto& entry = setup_.session->entries()[request.index];
     device.name = QString::fromStdString(entry.devNames.empty() ? entry.uiTextName : entry.devNames.front());
   }
-  target->setDevice(device);
+  return device;
+}
+
+void CQelMainWnd::prepareDevicePage(const shell::DevicePageRequest& request) {
+  DevicePage* target = page(request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard);
+  if (!target || target->loaded()) return;
+  target->setDevice(pageDevice(request));
+  QString error;
+  if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
+  retranslate();
+}
+
+void CQelMainWnd::showPagePresence(shell::Page which, bool present) {
+  tellPage(page(which), shell::PageNotification::Presence, present ? 1 : 0);
+}
+
+void CQelMainWnd::deviceReturned(shell::Page which) { tellPage(page(which), shell::PageNotification::DeviceReturned); }
+
+void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
+  const shell::Page which = request.devType == 1 ? shell::Page::Mouse : shell::Page::Keyboard;
+  DevicePage* target = page(which);
+  if (!target) return;
+  target->setDevice(pageDevice(request));
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();

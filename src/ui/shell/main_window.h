@@ -18,6 +18,7 @@
 #include "app/shell_core.h"
 #include "ui/shell/device_page.h"
 #include "ui/shell/home_page.h"
+#include "ui/shell/sleep_watch.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/layout_loader.h"
@@ -59,6 +60,8 @@ struct MainWindowSetup {
   std::chrono::milliseconds settleDelay{1000};
   // Makes the device pages (null: the program's own pages).
   std::function<std::unique_ptr<DevicePage>(shell::Page, const DevicePageServices&)> makePage;
+  // Starts the watch for the wake-up from suspend (null: none).
+  std::function<std::unique_ptr<SleepWatch>(WakeHandler)> watchSleep;
 };
 
 class CQelMainWnd : public Window, public shell::ShellView {
@@ -119,6 +122,9 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showDpiPopup(std::int64_t level) override;
   bool startKeyboardApply(std::int64_t wParam, std::int64_t lParam) override;
   bool startMouseApply(std::int64_t wParam, std::int64_t lParam) override;
+  void prepareDevicePage(const shell::DevicePageRequest& request) override;
+  void showPagePresence(shell::Page which, bool present) override;
+  void deviceReturned(shell::Page which) override;
   int mouseProfile() const override;
   void showMessage(const std::string& text) override;
   void closeMessagePopup() override;
@@ -155,6 +161,9 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void makePages();
   // Tells the page something the window's logic meant for it.
   void tellPage(DevicePage* target, shell::PageNotification what, std::int64_t wParam = 0, std::int64_t lParam = 0);
+  PageDevice pageDevice(const shell::DevicePageRequest& request) const;
+  // The status card's battery bar and text (whichever device the card follows).
+  void showCardBattery(int percent, bool low);
   void checkNavigation(shell::Page page);
   QString programPath() const;
   void showBuiltInClosePopup(int option, int remind);
@@ -192,6 +201,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   std::function<void(int, int)> closePopup_;
   std::function<void()> settingsOpener_;
   std::unique_ptr<hid::BusWatcher> busWatcher_;
+  std::unique_ptr<SleepWatch> sleepWatch_;
   std::unique_ptr<hid::UdevMonitor> udevMonitor_;
 };
 

@@ -87,6 +87,10 @@ class KeyboardPageTest : public testing::Test {
     setup.session = devices;
     setup.watchBus = false;
     setup.settleDelay = std::chrono::milliseconds(0);
+    setup.watchSleep = [this](WakeHandler onWake) {
+      wake_ = std::move(onWake);
+      return std::make_unique<SleepWatch>();
+    };
     setup.makePage = [this](shell::Page which, const DevicePageServices& services) -> std::unique_ptr<DevicePage> {
       if (which != shell::Page::Keyboard) {
         return std::make_unique<PlaceholderPage>(
@@ -205,6 +209,7 @@ class KeyboardPageTest : public testing::Test {
 
   qel::test::TempDir dir_;
   std::shared_ptr<sim::MemoryBackend> backend_;
+  WakeHandler wake_;  // what the machine's wake-up from suspend calls
   std::shared_ptr<sim::DeviceMemory> memory_;
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<QtMessageHub> hub_ = std::make_unique<QtMessageHub>();

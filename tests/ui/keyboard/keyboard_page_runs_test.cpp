@@ -3,6 +3,7 @@
 // profile the keyboard changed by itself, the sleep time, and the busy indicator.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "device/command_record.h"
@@ -31,7 +32,82 @@ class KeyboardRunsTest : public KeyboardPageTest {
     fill(record);
     ASSERT_TRUE(link.DeviceWrite(device::DeviceKind::Keyboard));
   }
+
+  // What the notice band over the page shows: empty while it is hidden.
+  QString notice() const {
+    auto* band = control<QWidget>(QStringLiteral("device_notice"));
+    if (!band || !band->isVisible()) return {};
+    return control<QLabel>(QStringLiteral("device_notice_text"))->text();
+  }
+  bool retryShown() const {
+    auto* retry = control<QPushButton>(QStringLiteral("device_notice_retry"));
+    return retry && retry->isVisible();
+  }
+  void editKeyA(const char* item) {
+    KeyPopupWindow* popup = openKey(QStringLiteral("btn_KBKey_A"));
+    ASSERT_NE(popup, nullptr);
+    clickIn(*popup, QLatin1String(item));
+    waitIdle();
+  }
+  // What the window does for a notification: the change, then the settle.
+  void deviceChange(shell::DeviceChange change, const std::string& path) {
+    if (window_->core().deviceChanged(change, path)) window_->core().settle(change);
+    waitIdle();
+  }
 };
+
+TEST_F(KeyboardRunsTest, AWriteThatDoesNotReachTheKeyboardIsShownWithRetry) {
+  start();
+  EXPECT_EQ(notice(), QString());
+  // Gone before the notification arrives: the write finds no keyboard.
+  const std::string path = session_->entries()[0].devicePath;
+  backend_->unplug("kb");
+  editKeyA("ItemValue0x05_B");
+  EXPECT_EQ(notice(),
+            QStringLiteral("Your last changes could not be written to the device and are not on it yet. Reason: the "
+                           "device could not be reached"));
+  EXPECT_TRUE(retryShown());
+
+  // Trying again while it still does not answer changes nothing.
+  QTest::mouseClick(control<QPushButton>(QStringLiteral("device_notice_retry")), Qt::LeftButton);
+  waitIdle();
+  EXPECT_TRUE(retryShown());
+
+  // The notification, then the keyboard is plugged in again: the check at the return
+  // writes what it lacks.
+  deviceChange(shell::DeviceChange::Removal, path);
+  auto returned = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
+  deviceChange(shell::DeviceChange::Arrival, returned.input.path);
+  EXPECT_NE(returned.memory->stamp(0), 0);
+  EXPECT_EQ(notice(), QString());
+}
+
+TEST_F(KeyboardRunsTest, AnAbsentKeyboardsPageSaysSoAndItsEditsAreWrittenWhenItReturns) {
+  start();
+  const std::string path = session_->entries()[0].devicePath;
+  backend_->unplug("kb");
+  deviceChange(shell::DeviceChange::Removal, path);
+  const QString absent = QStringLiteral(
+      "This device is not connected. Your changes are kept and will be written to it when it is connected again.");
+  EXPECT_EQ(notice(), absent);
+  EXPECT_FALSE(retryShown());
+  EXPECT_TRUE(control<QWidget>(QStringLiteral("btn_KBKey_A"))->isEnabled()) << "edits stay possible";
+
+  // An edit meanwhile waits for the keyboard.
+  KeyPopupWindow* popup = openKey(QStringLiteral("btn_KBKey_A"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("ItemValue0x05_B"));
+  QApplication::processEvents();
+  EXPECT_EQ(notice(), absent);
+
+  // It comes back having forgotten everything: the check at the return writes it all.
+  auto returned = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
+  returned.memory->setStatus(1, 0x50);
+  ASSERT_EQ(returned.memory->stamp(0), 0);
+  deviceChange(shell::DeviceChange::Arrival, returned.input.path);
+  EXPECT_NE(returned.memory->stamp(0), 0);
+  EXPECT_EQ(notice(), QString());
+}
 
 TEST_F(KeyboardRunsTest, WithoutDevicesThePageWritesNothing) {
   create(nullptr);
@@ -65,6 +141,18 @@ TEST_F(KeyboardRunsTest, APollStopChecksTheStampsAndWritesNothingWhenTheyMatch) 
   waitIdle();
   EXPECT_GT(memory().packetCount(), packets);
   EXPECT_EQ(writes(), before);
+}
+
+TEST_F(KeyboardRunsTest, AWakeUpFromSuspendChecksTheStamps) {
+  start();
+  ASSERT_TRUE(wake_);
+  const auto packets = memory().packetCount();
+  const auto before = writes();
+  wake_();
+  QApplication::processEvents();
+  waitIdle();
+  EXPECT_GT(memory().packetCount(), packets) << "the stamps were read";
+  EXPECT_EQ(writes(), before) << "they matched: nothing to write";
 }
 
 TEST_F(KeyboardRunsTest, LightingTheKeyboardChangedByItselfIsReadBack) {

@@ -62,6 +62,14 @@ class MousePageTest : public testing::Test {
   // Starts the window and opens the mouse page as the navigation does; waits for the
   // page's first run (it takes the mouse's profile and writes what the mouse lacks).
   void open() {
+    createWindow();
+    click("btn_mouse_main");
+    ASSERT_TRUE(page_ && page_->session());
+    waitForRuns(1);
+  }
+
+  // Starts the window with the home page in front; the mouse page is not opened.
+  void createWindow() {
     MainWindowSetup setup;
     setup.programFolder = dir_.path();
     setup.settingsFile = settingsFile_;
@@ -86,9 +94,6 @@ class MousePageTest : public testing::Test {
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
-    click("btn_mouse_main");
-    ASSERT_TRUE(page_ && page_->session());
-    waitForRuns(1);
   }
 
   void waitForRuns(int count) {
@@ -486,6 +491,32 @@ TEST_F(MousePageTest, ASettingsWindowChangeIsSentToTheMouse) {
   EXPECT_EQ(model().pageSettings.sleepTime, 5);
   EXPECT_EQ(read(0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s
   EXPECT_EQ(ini::readString(settingsFile_, "Set", "SleepTime"), "5");
+}
+
+TEST_F(MousePageTest, ASettingsWindowChangeReachesTheMouseBeforeItsPageWasOpened) {
+  createWindow();
+  ASSERT_NE(page_, nullptr);
+  hub_->post(window_->windowId(), {msg::kMouseSleepTime, 5, 0, {}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->session() != nullptr; }, kDeadlineMs));
+  waitForRuns(1);
+  EXPECT_EQ(read(0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s
+  EXPECT_EQ(window_->currentPage(), shell::Page::Keyboard) << "the home page's device stays in front";
+}
+
+TEST_F(MousePageTest, AnAbsentMousesPageSaysSo) {
+  open();
+  const std::string path = session_->entries()[2].devicePath;
+  backend_->unplug("mouse");
+  if (window_->core().deviceChanged(shell::DeviceChange::Removal, path))
+    window_->core().settle(shell::DeviceChange::Removal);
+  QApplication::processEvents();
+  auto* band = control<QWidget>("device_notice");
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(band->isVisible());
+  EXPECT_EQ(textOf("device_notice_text"),
+            "This device is not connected. Your changes are kept and will be written to it when it is connected "
+            "again.");
+  EXPECT_FALSE(control<QWidget>("device_notice_retry")->isVisible());
 }
 
 TEST_F(MousePageTest, ButtonsPressedOnTheMouseLightUpAndDpiButtonsStepTheLevel) {

@@ -140,6 +140,23 @@ TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
   EXPECT_EQ(mousePage()->deviceFolder(), std::filesystem::path("./res/MouseDock/M7"));
 }
 
+TEST_F(MainWindowTest, TheStatusCardShowsTheDeviceWhosePageIsOpen) {
+  plugKeyboardAndMouse();  // the keyboard at 22 %, the mouse at 80 %
+  start();
+  ASSERT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+  QTest::mouseClick(control<QPushButton>("btn_mouse_main"), Qt::LeftButton);
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
+  EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 80);
+  // The keyboard's own poll no longer takes the card back.
+  ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kKeyboardPoll, 1, 0, {}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
+  QApplication::processEvents();
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
+
+  QTest::mouseClick(control<QPushButton>("btn_kb_main"), Qt::LeftButton);
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+}
+
 TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
   plugKeyboardAndMouse();
   start();
