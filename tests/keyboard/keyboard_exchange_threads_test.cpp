@@ -3,8 +3,12 @@
 // one that can is what the keyboard holds after a restart, too.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -274,6 +278,45 @@ TEST(KeyboardExchange, AWriteCutAnywhereIsRedoneInFullAtTheNextStart) {
     EXPECT_EQ(held, fresh.profile0());
     EXPECT_EQ(fresh.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 5, 0, 0}));
   }
+}
+
+// The program killed during an import, after the profile files and before the rest:
+// a child process runs the import with a file size limit just below the new working
+// file, so the system ends it there (SIGXFSZ). The next start writes the whole
+// profile, and the keyboard holds what the files now give.
+TEST(KeyboardExchange, AnImportKilledBetweenItsFilesIsWrittenInFullAtTheNextStart) {
+  KeyboardFolder folder;
+  Rig rig(folder);
+  ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  ASSERT_TRUE(rig.session->exportAll(folder.path("all.KB.Config")).ok);
+  // Once through the program, so that the working file has the program's layout.
+  ASSERT_TRUE(rig.session->importFile(folder.path("all.KB.Config")).ok);
+  ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  auto all = readJson(folder.path("all.KB.Config"));
+  all["KBconfig"]["KBKey"]["btn_KBKey_A"][0] = 0x29;  // one digit longer than 4
+  folder.write("changed.KB.Config", dumpOf(all));
+  const auto working = configFile(folder.folder(), kWorkingConfigFile);
+  const auto limit = static_cast<rlim_t>(fs::file_size(working));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &size);
+    rig.session->importFile(folder.path("changed.KB.Config"));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+  rig.start();
+  EXPECT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  EXPECT_EQ(rig.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 0x29, 0, 0}));
+  rig.session->requestCheck();
+  EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
 }
 
 TEST(KeyboardExchange, ARestartAfterAFullResetShowsAndWritesTheFactoryValues) {
