@@ -264,8 +264,12 @@ MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job, std:
 void MouseApplyJob::merge(MouseApplyJob&& later) {
   const MouseApplyRequest& a = request;
   const MouseApplyRequest& b = later.request;
-  const bool sameSingle = !a.full && !b.full && a.kind == b.kind && a.currentKey == b.currentKey &&
-                          a.flags.fireChanged == b.flags.fireChanged;
+  // A single write sends one setting of the power kind; two different ones need a full write.
+  const bool sameSingle =
+      !a.full && !b.full && a.kind == b.kind && a.currentKey == b.currentKey &&
+      a.flags.fireChanged == b.flags.fireChanged && a.flags.sleepTimeChanged == b.flags.sleepTimeChanged &&
+      a.flags.powerDownTimeChanged == b.flags.powerDownTimeChanged &&
+      a.flags.lineRippleChanged == b.flags.lineRippleChanged && a.flags.liftOffChanged == b.flags.liftOffChanged;
   MouseApplyFlags flags = b.flags;
   const MouseApplyFlags& f = a.flags;
   flags.force = flags.force || f.force;
