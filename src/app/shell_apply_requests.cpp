@@ -16,11 +16,14 @@ void ApplyRequests::keyboardApply(std::int64_t wParam, std::int64_t lParam) {
 }
 
 void ApplyRequests::mouseApply(std::int64_t wParam, std::int64_t lParam) {
-  if (!selection_.deviceInUse() || !polls_.claimMouse()) return;
+  if (!selection_.deviceInUse()) return;
+  // An edit made while a write runs goes to the page all the same: its session keeps
+  // the request for the end of that write.
+  const bool claimed = polls_.claimMouse();
   mouse_ = {wParam, lParam};
   polls_.pauseTimer(timer::kMouseStatus);
   if (const auto mouse = selection_.mouseInUse()) view_.prepareDevicePage(selection_.pageRequest(*mouse));
-  if (!view_.startMouseApply(wParam, lParam)) polls_.mouseApplyFinished();
+  if (!view_.startMouseApply(wParam, lParam) && claimed) polls_.mouseApplyFinished();
 }
 
 void ApplyRequests::keyboardSleepTime(std::int64_t minutes) {

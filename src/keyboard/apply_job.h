@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/apply_rules.h"
 #include "keyboard/keyboard_commands.h"
 #include "keyboard/keyboard_image.h"
 #include "keyboard/keyboard_lighting.h"
@@ -55,15 +56,16 @@ struct ApplyJob {
   int powerDownMinutes = 0;  // "PDTime"
   // Fresh stamps for the run (one for the current profile, or profiles 0, 1 and 2).
   std::array<std::uint16_t, 3> freshStamps{};
+
+  // A job that writes one edited entry (or the lighting) and nothing else.
+  bool plainEdit() const;
+  // Takes in a job made later, while this one waited for the run under way: the later
+  // model wins, every request of both is kept, and two different edits (or an edit
+  // and a check) become one full write that carries them all.
+  void merge(ApplyJob&& later);
 };
 
-enum class ApplyOutcome {
-  Unchanged,   // the keyboard already held the configuration; nothing was written
-  FullWrite,   // the whole profile was written
-  PlainWrite,  // one setting was written
-  DeviceLost,  // a command found no way to the keyboard; the run stopped there
-  Stopped,     // the run was asked to stop (the program is closing)
-};
+using ApplyOutcome = device::ApplyOutcome;
 
 struct ApplyResult {
   ApplyOutcome outcome = ApplyOutcome::Unchanged;

@@ -35,8 +35,16 @@ class Run {
 
     bool write = true;
     if (flags.fullCheck) write = checkStamps();
-    if (write) {
-      const bool sent = flags.fullCheck ? fullSend() : plainWrite();
+    // Settings that waited beside a check (requests merged while a run went on).
+    const bool settingsAfterCheck = flags.fullCheck && hasSettings();
+    if (write || settingsAfterCheck) {
+      bool sent = true;
+      if (write) {
+        sent = flags.fullCheck ? fullSend() : plainWrite();
+      } else {
+        result_.outcome = ApplyOutcome::PlainWrite;
+      }
+      if (sent && settingsAfterCheck) sent = settingsWrite();
       if (!sent && result_.outcome != ApplyOutcome::Stopped) result_.outcome = ApplyOutcome::DeviceLost;
       // New stamps even when the writing broke off: a keyboard that did not take all
       // the data does not take the stamp either, so the next check writes again.
@@ -90,8 +98,10 @@ class Run {
       result_.adoptProfile = true;
       buildImage();
     }
+    const std::optional<std::uint16_t> deviceStamp =
+        stamps ? std::optional<std::uint16_t>((*stamps)[profile_]) : std::nullopt;
     const bool same =
-        stamps && (*stamps)[profile_] == image_.stamps[profile_] && !flags.forceFullWrite && !flags.allProfilesChange;
+        device::stampsMatch(image_.stamps[profile_], deviceStamp) && !flags.forceFullWrite && !flags.allProfilesChange;
     if (!same) return true;
 
     result_.outcome = ApplyOutcome::Unchanged;
@@ -173,20 +183,33 @@ class Run {
     return report.failed.empty();
   }
 
-  bool plainWrite() {
-    result_.outcome = ApplyOutcome::PlainWrite;
+  bool hasSettings() const {
     const ApplyFlags& flags = job_.flags;
-    if (flags.sleepTime) {
-      return step(commands_.sendSleepTime(profile_, clampSleepMinutes(job_.sleepMinutes)), "sleep time");
+    return flags.sleepTime || flags.powerDownTime || flags.fireKey;
+  }
+
+  // Sleep time, "PDTime" and the fire keys, each when asked for.
+  bool settingsWrite() {
+    const ApplyFlags& flags = job_.flags;
+    if (flags.sleepTime &&
+        !step(commands_.sendSleepTime(profile_, clampSleepMinutes(job_.sleepMinutes)), "sleep time")) {
+      return false;
     }
-    if (flags.powerDownTime) return step(commands_.sendPowerDownTime(profile_, job_.powerDownMinutes), "PDTime");
+    if (flags.powerDownTime && !step(commands_.sendPowerDownTime(profile_, job_.powerDownMinutes), "PDTime")) {
+      return false;
+    }
     if (flags.fireKey) {
       for (int index = 0; index < kLayerEntries; ++index) {
         if (image_.keys[index].code != kFireKeyCode) continue;
         if (!writeEntry({EntryAddress::Kind::Key, index})) return false;
       }
-      return true;
     }
+    return true;
+  }
+
+  bool plainWrite() {
+    result_.outcome = ApplyOutcome::PlainWrite;
+    if (hasSettings()) return settingsWrite();
     if (job_.commandClass == kClassLighting) {
       return step(commands_.sendLighting(image_.lighting[profile_], image_.lightingModeMask), "lighting");
     }
@@ -236,8 +259,7 @@ class Run {
 }  // namespace
 
 int applyWriteCount(int writeTimes, int connectionState, bool bluetooth) {
-  if (connectionState == 1 || bluetooth) return 1;
-  return std::max(writeTimes, 1);
+  return device::applyWriteCount(writeTimes, connectionState == 1 || bluetooth);
 }
 
 int acceptedProfile(int reported) { return reported == 0 || reported == 1 ? reported : 0; }

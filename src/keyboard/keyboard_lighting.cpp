@@ -1,5 +1,6 @@
 #include "keyboard/keyboard_lighting.h"
 
+#include "device/apply_rules.h"
 #include "device/command_table.h"
 #include "platform/text.h"
 
@@ -9,11 +10,6 @@ namespace {
 bool validSlot(int slot) { return slot >= 0 && slot < kColourSlots; }
 
 LedModeRecord& selectedRecord(LedProfile& lighting) { return lighting[selectedMode(lighting)]; }
-
-std::int32_t swapRedBlue(int colour) {
-  const auto value = static_cast<std::uint32_t>(colour);
-  return static_cast<std::int32_t>((value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF));
-}
 
 }  // namespace
 
@@ -48,7 +44,8 @@ LightingData buildLightingData(const LedProfile& lighting, const LightingModeTab
   for (int i = 0; i < kColourSlots; ++i) {
     const bool inUse = single ? i == chosen : record.colours[i].flag != 0;
     if (inUse) data.colourMask = static_cast<std::uint8_t>(data.colourMask | 1u << i);
-    data.colours[i] = swapRedBlue(record.colours[i].colour);
+    data.colours[i] =
+        static_cast<std::int32_t>(device::deviceColour(static_cast<std::uint32_t>(record.colours[i].colour)));
   }
   return data;
 }

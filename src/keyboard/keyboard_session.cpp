@@ -1,5 +1,7 @@
 #include "keyboard/keyboard_session.h"
 
+#include <algorithm>
+
 #include "keyboard/config_files.h"
 #include "keyboard/key_matrix.h"
 #include "knowledge/device_feature_keys.h"
@@ -281,6 +283,11 @@ OperationResult KeyboardSession::applyImport(const ImportedConfig& imported, con
     result.problems.push_back("the files it would replace cannot be backed up");
     return result;
   }
+  if (!markBeingReplaced()) {
+    result.messageId = std::string(kImportErrorMessage);
+    result.problems.push_back("the stamps cannot be marked as being replaced");
+    return result;
+  }
   auto profiles = imported.profiles;
   if (!imported.macrosToAdd.empty()) {
     // The group is named after the file ("name" of "name.KB.Config").
@@ -296,7 +303,15 @@ OperationResult KeyboardSession::applyImport(const ImportedConfig& imported, con
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const int slot = imported.onboardProfiles[i];
     model_.working[slot] = forProfile(profiles[i], slot);
-    saveSlot(slot, false);
+    if (profiles_.slotProfile(slot) && !saveSlot(slot, false)) {
+      // Stopped half-way: the page shows what the files now hold, and their stamps
+      // (still marked) make the next check write it all.
+      debugLog("keyboard import: profile " + std::to_string(slot) + " not saved; the import stops here");
+      fill();
+      result.messageId = std::string(kImportErrorMessage);
+      result.problems.push_back("a profile file cannot be written");
+      return result;
+    }
   }
   writeWorkingFile();
   notifyConfigChanged(false);
@@ -333,6 +348,7 @@ void KeyboardSession::restoreSleepTime() {
 
 bool KeyboardSession::resetCurrent() {
   if (!keepBackup(options_.deviceFolder, UndoKind::Reset, configurationFiles(true))) return false;
+  if (!markBeingReplaced()) return false;
   const int p = validProfile(model_.currentProfile);
   model_.working[p] = model_.factory[p];
   saveCurrentSlot();
@@ -348,6 +364,7 @@ bool KeyboardSession::fullReset() {
   const auto factory = configFile(options_.deviceFolder, kFactoryConfigFile);
   const auto working = configFile(options_.deviceFolder, kWorkingConfigFile);
   if (!keepBackup(options_.deviceFolder, UndoKind::Reset, configurationFiles(true))) return false;
+  if (!markBeingReplaced()) return false;
   std::string error;
   if (!copyFileAtomically(factory, working, &error)) {
     debugLog("keyboard full reset: cannot copy " + factory.string() + " over " + working.string() + ": " + error);
@@ -395,6 +412,13 @@ bool KeyboardSession::undo(UndoKind kind) {
 void KeyboardSession::setStamp(int profile, std::uint16_t stamp) {
   model_.description.stamps[profile] = stamp;
   writeStamp(options_.deviceFolder, profile, stamp);
+}
+
+bool KeyboardSession::markBeingReplaced() {
+  model_.description.stamps.fill(0);
+  if (invalidateStamps(options_.deviceFolder, 0, kStampCount - 1)) return true;
+  debugLog("keyboard: the stamps in " + options_.deviceFolder.string() + " cannot be marked; nothing is replaced");
+  return false;
 }
 
 void KeyboardSession::drawAllStamps() {
@@ -503,6 +527,16 @@ ApplyJob KeyboardSession::makeJob() {
   job.sleepMinutes = sleepMinutes_;
   job.powerDownMinutes = powerDownMinutes_;
   for (auto& stamp : job.freshStamps) stamp = stamps_.next();
+  if (job.flags.fullCheck) {
+    // A check may turn into a full write: until its result is taken, the file names no
+    // configuration for the profiles it may write, so a run cut off anywhere is redone.
+    // The job's copy keeps the real stamps for the comparison.
+    const bool anyProfile = job.flags.allProfilesChange || job.flags.profileSwitch;
+    const int first = anyProfile ? 0 : validProfile(model_.currentProfile);
+    const int last = anyProfile ? kOnboardSlots : first;
+    if (!invalidateStamps(options_.deviceFolder, first, last)) debugLog("keyboard apply: stamps not marked");
+    markedStamps_ = {first, last};
+  }
   return job;
 }
 
@@ -516,12 +550,22 @@ bool KeyboardSession::startApply() {
   if (auto finished = worker_->takeResult()) absorbResult(*finished);
   if (!hasPendingApply()) return false;
   if (!bluetooth() && options_.hub) options_.hub->stopTimer(options_.mainWindow, timer::kKeyboardStatus);
-  return worker_->start(makeJob());
+  worker_->start(makeJob());
+  return true;
 }
 
 void KeyboardSession::absorbResult(const ApplyResult& result) {
   if (result.adoptProfile) model_.currentProfile = validProfile(result.profile);
   for (const auto& [profile, stamp] : result.newStamps) setStamp(profile, stamp);
+  // Profiles a check marked but did not write keep the stamps they had.
+  if (markedStamps_) {
+    for (int p = markedStamps_->first; p <= markedStamps_->second; ++p) {
+      const bool renewed = std::any_of(result.newStamps.begin(), result.newStamps.end(),
+                                       [p](const auto& entry) { return entry.first == p; });
+      if (!renewed) writeStamp(options_.deviceFolder, p, model_.description.stamps[p]);
+    }
+    markedStamps_.reset();
+  }
   if (result.lighting) {
     takeReportedLighting(model_.working[validProfile(result.profile)].lighting, model_.description.lightingModes,
                          colourChoice_, result.lighting->modeCode, result.lighting->colourMask);

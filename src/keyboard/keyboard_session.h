@@ -175,6 +175,9 @@ class KeyboardSession {
   void notifyConfigChanged(bool send);
   void lightingChanged();
   void drawAllStamps();
+  // Before files of an import or a reset are replaced: every stamp becomes 0 (memory
+  // and file) until drawAllStamps. False when the file cannot be written.
+  bool markBeingReplaced();
   void setStamp(int profile, std::uint16_t stamp);
   void restoreSleepTime();
   std::vector<std::filesystem::path> configurationFiles(bool withSettings) const;
@@ -199,6 +202,8 @@ class KeyboardSession {
   int sleepMinutes_ = 0;
   int powerDownMinutes_ = 0;
   bool panelFilling_ = false;
+  // Profiles (first, last) whose file stamps the run under way has marked.
+  std::optional<std::pair<int, int>> markedStamps_;
 };
 
 }  // namespace qel::keyboard

@@ -47,6 +47,13 @@ bool writeStamp(const std::filesystem::path& deviceFolder, int profile, std::uin
   return true;
 }
 
+bool invalidateStamps(const std::filesystem::path& deviceFolder, int first, int last) {
+  bool written = true;
+  for (int p = std::max(first, 0); p <= last && p < kStampCount; ++p)
+    written = writeStamp(deviceFolder, p, 0) && written;
+  return written;
+}
+
 bool ensureStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps, StampGenerator& generator) {
   if (std::any_of(stamps.begin(), stamps.end(), [](std::uint16_t s) { return s != 0; })) return false;
   for (int p = 0; p < kStampCount; ++p) {

@@ -34,6 +34,11 @@ ConfigStamps readStamps(const std::filesystem::path& deviceFolder);
 // Writes one stamp as "%d". Profiles outside 0 ... 3 are refused.
 bool writeStamp(const std::filesystem::path& deviceFolder, int profile, std::uint16_t stamp);
 
+// Marks profiles first ... last as being written: their stamps become 0, which no
+// device reports for a written configuration, so a write cut off before it ends
+// is redone in full at the next check. False when the file could not be written.
+bool invalidateStamps(const std::filesystem::path& deviceFolder, int first, int last);
+
 // When all four stamps are 0, draws four new ones into stamps and writes each at
 // once; returns whether it drew. A failed write keeps the drawn value in memory.
 bool ensureStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps, StampGenerator& generator);

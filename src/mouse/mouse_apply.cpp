@@ -17,9 +17,10 @@ namespace {
 // The state of one run.
 class ApplyRun {
  public:
-  ApplyRun(device::DeviceLink& link, MouseApplyJob& job)
+  ApplyRun(device::DeviceLink& link, MouseApplyJob& job, std::stop_token stop)
       : link_(link),
         job_(job),
+        stop_(std::move(stop)),
         model_(job.model),
         image_(job.image),
         writer_(link, image_, job.macros, job.imageBuilder) {}
@@ -40,8 +41,12 @@ class ApplyRun {
   void renewStamps();
   std::uint16_t drawStamp();
 
+  int firstStamp() const { return job_.request.flags.allProfiles ? 0 : profile(); }
+  int lastStamp() const { return job_.request.flags.allProfiles ? kProfileCount - 1 : profile(); }
+
   device::DeviceLink& link_;
   MouseApplyJob& job_;
+  std::stop_token stop_;
   MouseModel& model_;
   MouseDeviceImage& image_;
   MouseCommandWriter writer_;
@@ -65,7 +70,7 @@ MouseApplyResult ApplyRun::run() {
   if (request.profile >= 0 && request.profile < kProfileCount) model_.main.currentProfile = request.profile;
   if (!flags.suppressProgress) post(msg::kApplyProgress, msg::progress::kShow, request.full ? 1 : 0);
 
-  image_.writeCount = job_.connectionByte == 1 ? 1 : std::max(model_.description.writeTimes, 1);
+  image_.writeCount = device::applyWriteCount(model_.description.writeTimes, job_.connectionByte == 1);
 
   if (request.full) {
     fullRequest();
@@ -83,6 +88,12 @@ MouseApplyResult ApplyRun::run() {
   }
 
   if (result_.wroteAnything) renewStamps();
+  if (result_.outcome == device::ApplyOutcome::Unchanged && result_.wroteAnything && !result_.stampsMatched) {
+    result_.outcome = device::ApplyOutcome::PlainWrite;
+  }
+  if (writer_.failureCount() > 0 && result_.outcome != device::ApplyOutcome::Stopped) {
+    result_.outcome = device::ApplyOutcome::DeviceLost;
+  }
 
   result_.profile = profile();
   result_.lightingModeShown = model_.currentLightMode(profile());
@@ -118,14 +129,27 @@ void ApplyRun::fullRequest() {
   const bool stampsRead = link_.DeviceRead(device::DeviceKind::Mouse) != 0;
   const std::uint16_t mouseStamp = record().power.levels[static_cast<std::size_t>(profile())];
   const std::uint16_t fileStamp = model_.description.stamps[static_cast<std::size_t>(profile())];
+  const bool same = profileRead && stampsRead && device::stampsMatch(fileStamp, mouseStamp);
 
-  if (!profileRead || !stampsRead || mouseStamp != fileStamp || flags.force) {
+  if (!same || flags.force) {
     if (!profileRead || !stampsRead) debugLog("mouse apply: the mouse did not answer; writing the whole profile");
     convert();
     image_.writeKeysFirst = flags.allProfiles;
     image_.targetProfile = static_cast<std::uint8_t>(profile());
-    writer_.fullWrite();
+    // Until the new stamp is stored at the end, the file names no configuration: a
+    // write cut off anywhere (a crash, a log-out, power gone) is redone in full.
+    if (!invalidateStamps(job_.deviceFolder, firstStamp(), lastStamp())) {
+      debugLog("mouse apply: stamps not marked as being written in " + job_.deviceFolder.string());
+    }
     result_.fullWrite = true;
+    result_.outcome = device::ApplyOutcome::FullWrite;
+    if (!writer_.fullWrite(stop_)) {
+      // The stamps in memory follow the file, so that a later check here writes again.
+      for (int p = firstStamp(); p <= lastStamp(); ++p) model_.description.stamps[static_cast<std::size_t>(p)] = 0;
+      result_.outcome = device::ApplyOutcome::Stopped;
+      saveFiles();
+      return;
+    }
   } else {
     result_.stampsMatched = true;
     if (flags.profileChangePending) writer_.sendRepeated(device::op::kPower, profile(), device::power::kSelectProfile);
@@ -217,9 +241,7 @@ void ApplyRun::saveFiles() {
 }
 
 void ApplyRun::renewStamps() {
-  const int first = job_.request.flags.allProfiles ? 0 : profile();
-  const int last = job_.request.flags.allProfiles ? kProfileCount - 1 : profile();
-  for (int p = first; p <= last; ++p) {
+  for (int p = firstStamp(); p <= lastStamp(); ++p) {
     const std::uint16_t stamp = drawStamp();
     model_.description.stamps[static_cast<std::size_t>(p)] = stamp;
     // A failed write keeps the stamp in memory; the next full check then rewrites.
@@ -231,12 +253,41 @@ void ApplyRun::renewStamps() {
 
 }  // namespace
 
-MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job) {
+MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job, std::stop_token stop) {
   // The one gate every write passes: whatever the page, a file or a tool put into
   // the model, the mouse gets only values its controls allow.
   for (const auto& issue : clampMouseValues(job.model)) debugLog("mouse apply: clamped " + describeIssue(issue));
-  ApplyRun run(link, job);
+  ApplyRun run(link, job, std::move(stop));
   return run.run();
+}
+
+void MouseApplyJob::merge(MouseApplyJob&& later) {
+  const MouseApplyRequest& a = request;
+  const MouseApplyRequest& b = later.request;
+  // A single write sends one setting of the power kind; two different ones need a full write.
+  const bool sameSingle =
+      !a.full && !b.full && a.kind == b.kind && a.currentKey == b.currentKey &&
+      a.flags.fireChanged == b.flags.fireChanged && a.flags.sleepTimeChanged == b.flags.sleepTimeChanged &&
+      a.flags.powerDownTimeChanged == b.flags.powerDownTimeChanged &&
+      a.flags.lineRippleChanged == b.flags.lineRippleChanged && a.flags.liftOffChanged == b.flags.liftOffChanged;
+  MouseApplyFlags flags = b.flags;
+  const MouseApplyFlags& f = a.flags;
+  flags.force = flags.force || f.force;
+  flags.allProfiles = flags.allProfiles || f.allProfiles;
+  flags.profileChangePending = flags.profileChangePending || f.profileChangePending;
+  flags.followMouse = flags.followMouse || f.followMouse;
+  flags.suppressProgress = flags.suppressProgress && f.suppressProgress;
+  flags.fireChanged = flags.fireChanged || f.fireChanged;
+  flags.sleepTimeChanged = flags.sleepTimeChanged || f.sleepTimeChanged;
+  flags.powerDownTimeChanged = flags.powerDownTimeChanged || f.powerDownTimeChanged;
+  flags.lineRippleChanged = flags.lineRippleChanged || f.lineRippleChanged;
+  flags.liftOffChanged = flags.liftOffChanged || f.liftOffChanged;
+  const bool full = a.full || b.full || !sameSingle;
+  // A full request that is only a check would find the stamps equal and skip the edit.
+  if (full && !(a.full && b.full)) flags.force = true;
+  *this = std::move(later);
+  request.full = full;
+  request.flags = flags;
 }
 
 void applyResultToModel(const MouseApplyResult& result, MouseModel& model) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
+#include "device/apply_rules.h"
 #include "device/device_link.h"
 #include "knowledge/device_stamps.h"
 #include "messaging/message_hub.h"
@@ -64,9 +66,15 @@ struct MouseApplyJob {
   std::function<std::uint16_t()> drawStamp;
   MessageHub* hub = nullptr;  // not owned; null sends no messages
   WindowId mainWindow = kNoWindow;
+
+  // Takes in a request made later, while this one waited for the run under way: the
+  // later model wins, the flags of both are kept, and two different requests (or one
+  // beside a full one) become one forced full write that carries them all.
+  void merge(MouseApplyJob&& later);
 };
 
 struct MouseApplyResult {
+  device::ApplyOutcome outcome = device::ApplyOutcome::Unchanged;
   bool fullCheck = false;      // the request compared stamps
   bool stampsMatched = false;  // ... and the mouse held this configuration
   bool fullWrite = false;      // the whole profile was written
@@ -86,8 +94,9 @@ struct MouseApplyResult {
 };
 
 // Runs the request on the calling thread (the worker's body; tools call it directly).
-// Every value is brought into range (clampMouseValues) before anything is sent.
-MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job);
+// Every value is brought into range (clampMouseValues) before anything is sent. A
+// stop request ends a full write between two steps, its stamps left invalid.
+MouseApplyResult runMouseApply(device::DeviceLink& link, MouseApplyJob job, std::stop_token stop = {});
 
 // Takes a run's outcome into the page's model: the mouse's profile, the values
 // read back, the stamps.

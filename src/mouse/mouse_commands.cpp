@@ -209,22 +209,26 @@ void MouseCommandWriter::sendButtonRepeated(int profile, int keyIndex) {
   sendRepeated(op::kKey, profile);
 }
 
-void MouseCommandWriter::fullWrite() {
+bool MouseCommandWriter::fullWrite(std::stop_token stop) {
   const int profile = image_.targetProfile;
   const int keys = static_cast<int>(image_.keyList.size());
   if (image_.writeKeysFirst) {
-    for (int j = 0; j < keys; ++j) sendButtonRepeated(profile, j);
+    for (int j = 0; j < keys && !stop.stop_requested(); ++j) sendButtonRepeated(profile, j);
   }
+  if (stop.stop_requested()) return false;
   sendRepeated(op::kPower, profile, power::kSelectProfile);
   sendRepeated(op::kPower, profile, power::kStamp);
   sendRepeated(op::kReportRate, profile);
-  for (int j = 0; j < keys; ++j) sendButtonRepeated(profile, j);
+  for (int j = 0; j < keys && !stop.stop_requested(); ++j) sendButtonRepeated(profile, j);
+  if (stop.stop_requested()) return false;
   sendRepeated(op::kTable, profile);
   sendRepeated(op::kColours, profile);
   sendRepeated(op::kLighting, profile);
   for (const int sub : {power::kSleepTime, power::kPowerDownTime, power::kLineRipple, power::kLiftOff}) {
+    if (stop.stop_requested()) return false;
     sendRepeated(op::kPower, profile, sub);
   }
+  return !stop.stop_requested();
 }
 
 }  // namespace qel::mouse

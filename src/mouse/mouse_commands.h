@@ -27,6 +27,7 @@
 // device number.
 
 #include <cstdint>
+#include <stop_token>
 
 #include "device/device_link.h"
 #include "mouse/mouse_device_image.h"
@@ -54,8 +55,8 @@ class MouseCommandWriter {
   // The whole profile named by the image, each step write-count times: (the
   // buttons first when the image asks so), select, stamp, report rate, buttons,
   // DPI levels, DPI colours, lighting, sleep time, power-down time, straight line
-  // and ripple, lift-off.
-  void fullWrite();
+  // and ripple, lift-off. A stop request ends it between two steps (false).
+  bool fullWrite(std::stop_token stop = {});
 
   int sendCount() const { return sends_; }
   int failureCount() const { return failures_; }

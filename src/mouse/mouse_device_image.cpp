@@ -85,10 +85,6 @@ void convertLighting(const MouseModel& model, MouseDeviceImage& image) {
 
 }  // namespace
 
-std::uint32_t deviceColour(std::uint32_t argb) {
-  return (argb & 0xFFu) << 16 | (argb & 0xFF00u) | (argb >> 16 & 0xFFu);
-}
-
 std::uint8_t reportRateCode(int index) {
   switch (index) {
     case 3:

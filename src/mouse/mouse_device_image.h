@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/apply_rules.h"
 #include "knowledge/device_stamps.h"
 #include "mouse/mouse_model.h"
 
@@ -86,8 +87,8 @@ struct MouseDeviceImage {
   std::uint8_t targetProfile = 0;  // the profile a full write goes to
 };
 
-// 0xAARRGGBB -> 0x00BBGGRR.
-std::uint32_t deviceColour(std::uint32_t argb);
+// The colour swap both devices share (0xAARRGGBB -> 0x00BBGGRR).
+using device::deviceColour;
 // Report rate index 3, 2, 1 -> 1, 2, 4 ms; anything else 8.
 std::uint8_t reportRateCode(int index);
 // Report rate code -> index; -1 for a code no index gives.

@@ -35,6 +35,19 @@ void reloadWithFileSteps(const std::filesystem::path& deviceFolder, const std::f
   renewStamps(deviceFolder, model.description.stamps, generator, 0, kStampCount - 1);
 }
 
+// Import, reset and undo replace the working file: until the new stamps are drawn
+// after it, the file's stamps must name no configuration, or a program killed in
+// between would find the mouse "unchanged" against the new file.
+bool markBeingReplaced(const std::filesystem::path& deviceFolder) {
+  if (invalidateStamps(deviceFolder, 0, kStampCount - 1)) return true;
+  debugLog("mouse: the stamps in " + deviceFolder.string() + " cannot be marked; the working file stays");
+  return false;
+}
+
+ExchangeResult notReplaced() {
+  return {false, std::string(kImportErrorMessage), "the stamps cannot be written", {}, {}};
+}
+
 }  // namespace
 
 MouseFillResult fillMouseModel(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
@@ -67,6 +80,7 @@ void renewStamps(const std::filesystem::path& deviceFolder, ConfigStamps& stamps
 
 ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                                const ImportPlan& plan, MouseModel& model, StampGenerator& generator) {
+  if (plan.check && !markBeingReplaced(deviceFolder)) return notReplaced();
   auto result = writeMouseImport(deviceFolder, plan);
   if (!result) return result;
   reloadWithFileSteps(deviceFolder, settingsFile, model, generator);
@@ -81,6 +95,7 @@ ExchangeResult importAndReload(const std::filesystem::path& deviceFolder, const 
 
 ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                              UndoKind kind, MouseModel& model, StampGenerator& generator) {
+  if (canUndo(deviceFolder, kind) && !markBeingReplaced(deviceFolder)) return notReplaced();
   auto result = undoMouseConfigFile(deviceFolder, kind);
   if (!result) return result;
   if (kind == UndoKind::Reset) copyResetPageSettings(mousePageSettingsUndoPath(deviceFolder), settingsFile);
@@ -90,6 +105,7 @@ ExchangeResult undoAndReload(const std::filesystem::path& deviceFolder, const st
 
 ExchangeResult resetAndReload(const std::filesystem::path& deviceFolder, const std::filesystem::path& settingsFile,
                               MouseModel& model, StampGenerator& generator) {
+  if (!markBeingReplaced(deviceFolder)) return notReplaced();
   auto result = resetMouseConfigFile(deviceFolder);
   // A failed copy is not fatal: the reload then shows the old working file.
   if (result) {

@@ -18,10 +18,6 @@ MouseFillResult MouseSession::fill() {
 }
 
 bool MouseSession::requestApply(int kind, int profile, bool full) {
-  if (worker_.running()) {
-    debugLog("mouse apply of kind " + std::to_string(kind) + " dropped: a write is running");
-    return false;
-  }
   if (options_.hub && !link_.linkState().bluetoothMode.load()) {
     options_.hub->stopTimer(options_.mainWindow, timer::kMouseStatus);
   }
@@ -38,7 +34,8 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   job.hub = options_.hub;
   job.mainWindow = options_.mainWindow;
   job.connectionByte = connectionByte_;
-  if (!worker_.start(std::move(job))) return false;
+  // While a write runs, the request waits for its end (merged with any other waiting).
+  worker_.start(std::move(job));
   // The run has taken these; the full flag and the fire flag come anew with each request.
   flags_.force = flags_.allProfiles = flags_.profileChangePending = false;
   flags_.followMouse = flags_.suppressProgress = flags_.fireChanged = false;

@@ -58,9 +58,10 @@ class MouseSession {
   // Fills the model from the device folder (see fillMouseModel).
   MouseFillResult fill();
 
-  // Starts a run for the request unless one is running (then false, and the
-  // request is dropped): stops the status timer (outside Bluetooth mode), copies
-  // the model, image and bound macros into the job and consumes the flags.
+  // Starts a run for the request, or, while one runs, keeps it for right after that
+  // run (requests kept meanwhile merge; the latest model wins): stops the status
+  // timer (outside Bluetooth mode), copies the model, image and bound macros into the
+  // job and consumes the flags. Always true.
   bool requestApply(int kind, int profile, bool full);
   bool handleApplyMessage(const WindowMessage& message);
   // 2060-2066: stores the setting, marks its flag and requests the write; false
@@ -70,6 +71,9 @@ class MouseSession {
   // The worker's msg::progress::kFinished message: takes the result into the model and the
   // image; nullopt for any other message.
   std::optional<MouseApplyResult> takeFinished(const WindowMessage& message);
+  // The program is closing: a full write under way stops between two steps (its
+  // stamps stay marked, so the next check writes it again). Does not wait.
+  void stopApply() { worker_.requestStop(); }
   // Waits for the running write (tools), takes its result in the same way.
   std::optional<MouseApplyResult> waitForApply();
 

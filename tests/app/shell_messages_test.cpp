@@ -117,6 +117,9 @@ TEST_F(ShellMessages, ApplyRequestsRunOneAtATimePerDevice) {
   EXPECT_EQ(deliver({2067, 0, 0}), Lines{});                    // the poll too
   EXPECT_EQ(deliver({2051, 3, 0}), (Lines{"mouseApply 3 0"}));  // the mouse is not busy
   EXPECT_FALSE(hub_.timerActive(timer::kMouseStatus));
+  // An edit during the mouse's write reaches the page, whose session keeps it for the write's end.
+  EXPECT_EQ(deliver({2051, 4, 0}), (Lines{"mouseApply 4 0"}));
+  EXPECT_TRUE(core_->mouseBusy());
   core_->keyboardApplyFinished();
   core_->mouseApplyFinished();
   EXPECT_TRUE(hub_.timerActive(timer::kKeyboardStatus));

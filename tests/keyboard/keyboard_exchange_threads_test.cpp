@@ -3,8 +3,12 @@
 // one that can is what the keyboard holds after a restart, too.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,6 +17,7 @@
 #include "keyboard/keyboard_session.h"
 #include "keyboard_fixture.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/file_io.h"
 #include "platform/ini_profile.h"
 
@@ -28,7 +33,9 @@ using Json = nlohmann::json;
 
 // A session on a folder (shared with a later "restart"), its own keyboard and macros.
 struct Rig {
-  explicit Rig(const KeyboardFolder& folder, fs::path instance = {}) : folder(folder) {
+  explicit Rig(const KeyboardFolder& folder, fs::path instance = {},
+               device::TransportTiming timing = device::TransportTiming::none())
+      : folder(folder), keyboard(std::move(timing)) {
     if (instance.empty()) instance = folder.path("instance");
     fs::create_directories(instance / "res/MacroDock/MacroData");
     macros = std::make_unique<macro::MacroStore>(instance);
@@ -223,6 +230,93 @@ TEST(KeyboardExchange, ARestartAfterAnImportShowsAndWritesWhatTheUserSaw) {
     EXPECT_EQ(restarted.apply().outcome, ApplyOutcome::FullWrite);
     EXPECT_EQ(restarted.profile0(), seen);
   }
+}
+
+// The program killed during the write that follows an import (nothing after the cut
+// runs, not even the page's taking of the result): at the next start the check writes
+// the whole profile, and the keyboard then holds what the page shows.
+TEST(KeyboardExchange, AWriteCutAnywhereIsRedoneInFullAtTheNextStart) {
+  // Packets into the write: the check's reads, the first content packets, the middle,
+  // and all but the last (only the new stamp missing).
+  for (const int cut : {2, 3, 4, 12, 60, -1}) {
+    SCOPED_TRACE(cut);
+    KeyboardFolder folder;
+    std::size_t cutAt = 0;  // packet count at which the run is stopped; 0 = never
+    auto timing = device::TransportTiming::none();
+    Rig* rigOf = nullptr;
+    timing.wait = [&](std::chrono::milliseconds) {
+      if (cutAt != 0 && rigOf->keyboard.memory().packetLog().size() >= cutAt) {
+        cutAt = 0;
+        rigOf->session->stopApply();
+      }
+    };
+    Rig rig(folder, {}, timing);
+    rigOf = &rig;
+    const auto before = rig.keyboard.memory().packetLog().size();
+    ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+    const auto writePackets = rig.keyboard.memory().packetLog().size() - before;
+    ASSERT_TRUE(rig.session->exportAll(folder.path("all.KB.Config")).ok);
+    auto all = readJson(folder.path("all.KB.Config"));
+    all["KBconfig"]["KBKey"]["btn_KBKey_A"][0] = 0x05;
+    all["KBconfig"]["KBled"][0][2]["brightnessvalue"] = 1;
+    folder.write("changed.KB.Config", dumpOf(all));
+    ASSERT_TRUE(rig.session->importFile(folder.path("changed.KB.Config")).ok);
+
+    const auto finished = rig.hub.messages(msg::kApplyProgress, msg::progress::kFinished).size();
+    cutAt = rig.keyboard.memory().packetLog().size() + (cut < 0 ? writePackets - 1 : static_cast<std::size_t>(cut));
+    ASSERT_TRUE(rig.session->startApply());
+    ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished, finished + 1));
+    rig.start();  // killed: the result is never taken; the program starts again
+
+    const auto redone = rig.apply();
+    EXPECT_EQ(redone.outcome, ApplyOutcome::FullWrite);
+    const Bytes held = rig.profile0();
+    rig.session->requestCheck();
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
+    Rig fresh(folder);  // a keyboard that never saw the cut
+    fresh.apply();
+    EXPECT_EQ(held, fresh.profile0());
+    EXPECT_EQ(fresh.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 5, 0, 0}));
+  }
+}
+
+// The program killed during an import, after the profile files and before the rest:
+// a child process runs the import with a file size limit just below the new working
+// file, so the system ends it there (SIGXFSZ). The next start writes the whole
+// profile, and the keyboard holds what the files now give.
+TEST(KeyboardExchange, AnImportKilledBetweenItsFilesIsWrittenInFullAtTheNextStart) {
+  KeyboardFolder folder;
+  Rig rig(folder);
+  ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  ASSERT_TRUE(rig.session->exportAll(folder.path("all.KB.Config")).ok);
+  // Once through the program, so that the working file has the program's layout.
+  ASSERT_TRUE(rig.session->importFile(folder.path("all.KB.Config")).ok);
+  ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  auto all = readJson(folder.path("all.KB.Config"));
+  all["KBconfig"]["KBKey"]["btn_KBKey_A"][0] = 0x29;  // one digit longer than 4
+  folder.write("changed.KB.Config", dumpOf(all));
+  const auto working = configFile(folder.folder(), kWorkingConfigFile);
+  const auto limit = static_cast<rlim_t>(fs::file_size(working));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &size);
+    rig.session->importFile(folder.path("changed.KB.Config"));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+  rig.start();
+  EXPECT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+  EXPECT_EQ(rig.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 0x29, 0, 0}));
+  rig.session->requestCheck();
+  EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
 }
 
 TEST(KeyboardExchange, ARestartAfterAFullResetShowsAndWritesTheFactoryValues) {

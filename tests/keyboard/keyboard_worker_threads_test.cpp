@@ -154,6 +154,37 @@ TEST(KeyboardWorker, EditsMadeDuringARunAreWrittenAfterIt) {
   EXPECT_EQ(rig.keyboard.memory().stamp(0), rig.session->model().description.stamps[0]);
 }
 
+// A job handed to the worker while a run is under way is kept and runs after it.
+TEST(KeyboardWorker, AJobGivenDuringARunRunsAfterIt) {
+  Gate gate;
+  Rig rig(gate.timing());
+  ASSERT_TRUE(rig.session->applyAndWait());  // the connection's check
+  KeyboardApplyWorker worker(rig.keyboard.link(), ApplyReporter());
+  ApplyJob check;
+  check.model = rig.session->model();
+  check.flags.fullCheck = true;
+  check.flags.forceFullWrite = true;
+  check.freshStamps = {11, 12, 13};
+  gate.close();
+  worker.start(check);
+  ASSERT_TRUE(gate.waitHeld());
+
+  ASSERT_TRUE(rig.session->assignFunction("btn_KBKey_A", 0x05));
+  ApplyJob edit;
+  edit.model = rig.session->model();
+  edit.commandClass = kClassKey;
+  edit.editedButton = "btn_KBKey_A";
+  edit.freshStamps = {21, 22, 23};
+  worker.start(edit);
+  gate.open();
+
+  const auto last = worker.wait();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->outcome, ApplyOutcome::PlainWrite);
+  EXPECT_EQ(rig.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 5, 0, 0}));
+  EXPECT_EQ(rig.keyboard.memory().stamp(0), 21);
+}
+
 TEST(KeyboardWorker, ClosingDuringARunStopsItBetweenTwoCommands) {
   Gate gate;
   Rig rig(gate.timing());

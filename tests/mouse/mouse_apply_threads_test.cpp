@@ -8,6 +8,7 @@
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_apply_worker.h"
 #include "mouse/mouse_commands.h"
+#include "mouse/mouse_page_edits.h"
 
 namespace qel::mouse {
 namespace {
@@ -53,34 +54,32 @@ std::shared_ptr<const MouseApplyResult> finishedResult(const test::RecordingHub&
   return nullptr;
 }
 
-TEST(MouseApplyWorker, RunsOnItsOwnThreadAndRefusesASecondRun) {
+TEST(MouseApplyWorker, RunsOnItsOwnThreadAndKeepsARequestMadeMeanwhile) {
   Gate gate;
   ApplyRig rig(gate.timing());
   MouseApplyWorker worker(*rig.mouse.link);
-  ASSERT_TRUE(worker.start(rig.job(ApplyRig::full())));
+  worker.start(rig.job(ApplyRig::full()));
   ASSERT_TRUE(gate.waitReached());
   EXPECT_TRUE(worker.running());
-  EXPECT_FALSE(worker.start(rig.job(ApplyRig::single(device::op::kTable))));
+  // A DPI edit made while the full write runs waits for it instead of being lost.
+  setDpiStep(rig.model, 0, 150);
+  worker.start(rig.job(ApplyRig::single(device::op::kTable, 0, {.suppressProgress = true})));
   gate.release();
 
-  ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished));
-  EXPECT_FALSE(worker.running());
-  const auto result = worker.wait();
-  ASSERT_TRUE(result);
-  EXPECT_TRUE(result->fullWrite);
-  const auto posted = finishedResult(rig.hub);
-  ASSERT_TRUE(posted);
-  EXPECT_EQ(posted->stamps, result->stamps);
-  EXPECT_EQ(rig.hub.summary().front(),
-            std::make_tuple(msg::kApplyProgress, std::int64_t{msg::progress::kShow}, std::int64_t{1}));
-  ASSERT_EQ(rig.hub.timers().size(), 1u);
-  EXPECT_EQ(rig.mouse.memory().stamp(0), result->stamps[0]);
-
-  // The next request is taken once the run has ended.
-  ASSERT_TRUE(worker.start(rig.job(ApplyRig::single(device::op::kTable, 0, {.suppressProgress = true}))));
   const auto second = worker.wait();
   ASSERT_TRUE(second);
+  EXPECT_FALSE(worker.running());
   EXPECT_FALSE(second->fullCheck);
+  EXPECT_EQ(rig.mouse.read(0x06, 0, 0, 4, 2), (test::Bytes{150, 0}));
+  const auto first = finishedResult(rig.hub);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->fullWrite);
+  EXPECT_EQ(rig.hub.summary().front(),
+            std::make_tuple(msg::kApplyProgress, std::int64_t{msg::progress::kShow}, std::int64_t{1}));
+  EXPECT_EQ(rig.hub.timers().size(), 2u);
+  // The stamp the mouse holds is the one of the last run, in the file too.
+  EXPECT_EQ(rig.mouse.memory().stamp(0), second->stamps[0]);
+  EXPECT_EQ(readStamps(rig.folder.folder)[0], second->stamps[0]);
   EXPECT_FALSE(worker.wait());
 }
 
@@ -98,7 +97,7 @@ TEST(MouseApplyWorker, UnplugDuringAFullWrite) {
     backend = rig.mouse.backend;
     if (!pulled) rig.mouse.memory().setFaults({.unplugAfterPackets = 12});
     MouseApplyWorker worker(*rig.mouse.link);
-    ASSERT_TRUE(worker.start(rig.job(ApplyRig::full({.force = true, .allProfiles = true}))));
+    worker.start(rig.job(ApplyRig::full({.force = true, .allProfiles = true})));
     ASSERT_TRUE(rig.hub.waitFor(msg::kApplyProgress, msg::progress::kFinished)) << pulled;
     const auto result = worker.wait();
     ASSERT_TRUE(result);
@@ -112,12 +111,49 @@ TEST(MouseApplyWorker, UnplugDuringAFullWrite) {
   }
 }
 
+// A full write cut after any packet (the program killed there: its result is never
+// taken) leaves the file's stamp marked, so the next check writes the whole profile and
+// the mouse then holds what the page shows.
+TEST(MouseApplyWorker, AWriteCutAnywhereIsRedoneInFull) {
+  for (const std::size_t cut : {1u, 3u, 4u, 10u, 40u}) {
+    SCOPED_TRACE(cut);
+    std::stop_source stopper;
+    std::size_t cutAt = 0;  // packet count at which the run is stopped; 0 = never
+    ApplyRig* rigOf = nullptr;
+    auto timing = device::TransportTiming::none();
+    timing.wait = [&](std::chrono::milliseconds) {
+      if (cutAt != 0 && rigOf->mouse.memory().packetCount() >= cutAt) {
+        cutAt = 0;
+        stopper.request_stop();
+      }
+    };
+    ApplyRig rig(timing);
+    rigOf = &rig;
+    rig.run(ApplyRig::full());
+    ASSERT_TRUE(rig.run(ApplyRig::full()).stampsMatched);
+
+    setDpiStep(rig.model, 0, 150);
+    cutAt = rig.mouse.memory().packetCount() + cut;
+    runMouseApply(*rig.mouse.link, rig.job(ApplyRig::full({.force = true})), stopper.get_token());
+
+    rig.model = rig.folder.filled();  // the next start
+    const auto redone = rig.run(ApplyRig::full());
+    EXPECT_TRUE(redone.fullWrite);
+    EXPECT_FALSE(redone.stampsMatched);
+    EXPECT_TRUE(rig.run(ApplyRig::full()).stampsMatched);
+    ApplyRig fresh;  // a mouse that never saw the cut, written from the same page
+    fresh.model = rig.model;
+    fresh.run(ApplyRig::full({.force = true}));
+    EXPECT_EQ(rig.mouse.read(0x06, 0, 0, 0, 32), fresh.mouse.read(0x06, 0, 0, 0, 32));
+  }
+}
+
 TEST(MouseApplyWorker, DestructionWaitsForTheRun) {
   Gate gate;
   ApplyRig rig(gate.timing());
   {
     MouseApplyWorker worker(*rig.mouse.link);
-    ASSERT_TRUE(worker.start(rig.job(ApplyRig::full())));
+    worker.start(rig.job(ApplyRig::full()));
     ASSERT_TRUE(gate.waitReached());
     gate.release();
   }

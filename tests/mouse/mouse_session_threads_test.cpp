@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "knowledge/device_feature_keys.h"
 #include "messaging/messages.h"
 #include "mouse/apply_rig.h"
@@ -102,42 +105,58 @@ TEST(MouseSession, ImportAndResetWriteEverything) {
   EXPECT_FALSE(rig.session.running());
 }
 
-TEST(MouseSession, RequestsWhileRunningAreDropped) {
-  test::MouseFolder folder;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  bool reached = false;
-  auto timing = device::TransportTiming::none();
-  timing.wait = [&](std::chrono::milliseconds) {
-    std::unique_lock lock(mutex);
-    reached = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return open; });
-  };
-  test::VirtualMouse mouse(timing);
-  MouseSessionOptions options;
-  options.deviceFolder = folder.folder;
-  options.settingsFile = folder.settings;
-  MouseSession session(*mouse.link, options);
-  session.fill();
-  ASSERT_TRUE(session.requestApply(device::op::kLighting, 0, false));
-  {
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+// Edits made while a write runs are written when it ends: one edit as it is, several
+// different ones merged into one full write; the stamps on both sides end equal, so a
+// later check finds the mouse holding exactly the page.
+TEST(MouseSession, EditsWhileAWriteRunsAreWrittenWhenItEnds) {
+  for (const bool twoEdits : {false, true}) {
+    test::MouseFolder folder;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    bool reached = false;
+    auto timing = device::TransportTiming::none();
+    timing.wait = [&](std::chrono::milliseconds) {
+      std::unique_lock lock(mutex);
+      reached = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return open; });
+    };
+    test::VirtualMouse mouse(timing);
+    MouseSessionOptions options;
+    options.deviceFolder = folder.folder;
+    options.settingsFile = folder.settings;
+    MouseSession session(*mouse.link, options);
+    session.fill();
+    ASSERT_TRUE(session.requestApply(device::op::kLighting, 0, false));
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+    }
+    EXPECT_TRUE(session.running());
+    setDpiStep(session.model(), 0, 150);
+    EXPECT_TRUE(session.requestApply(device::op::kTable, 0, false));
+    if (twoEdits) {
+      EXPECT_TRUE(session.handleSettingsMessage(WindowMessage{msg::kMouseSleepTime, 3, 0, {}}));
+    }
+    // Replacing the working file under a running write is still refused, with a reason.
+    EXPECT_FALSE(session.importFrom(folder.dir / "any.Mouse.Config"));
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+      changed.notify_all();
+    }
+    const auto last = session.waitForApply();
+    ASSERT_TRUE(last) << twoEdits;
+    EXPECT_EQ(last->fullWrite, twoEdits);
+    EXPECT_EQ(mouse.read(0x06, 0, 0, 4, 2), (test::Bytes{150, 0})) << twoEdits;
+    if (twoEdits) {
+      EXPECT_EQ(mouse.read(0x02, -1, 3, 0, 2), (test::Bytes{180, 0}));
+    }
+    EXPECT_NE(mouse.memory().stamp(0), 0);
+    EXPECT_EQ(mouse.memory().stamp(0), readStamps(folder.folder)[0]) << twoEdits;
+    EXPECT_EQ(session.model().description.stamps[0], readStamps(folder.folder)[0]) << twoEdits;
   }
-  EXPECT_TRUE(session.running());
-  EXPECT_FALSE(session.requestApply(device::op::kTable, 0, false));
-  EXPECT_FALSE(session.handleSettingsMessage(WindowMessage{msg::kLiftOff, 1, 0, {}}));
-  EXPECT_FALSE(session.importFrom(folder.dir / "any.Mouse.Config"));
-  {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  ASSERT_TRUE(session.waitForApply());
-  // The dropped settings change keeps its flag for the next write.
-  EXPECT_TRUE(session.flags().liftOffChanged);
 }
 
 }  // namespace

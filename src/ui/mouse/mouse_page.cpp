@@ -257,7 +257,8 @@ bool MousePage::applyProgress(const WindowMessage& message) {
   const auto result = session_->takeFinished(message);
   if (!result) return false;
   ++finishedRuns_;
-  showBusy(false);
+  // Requests made during the run that ended are being written now.
+  showBusy(session_->running());
   noticeState_.setWriteResult(shell::mouseWriteNotice(*result, texts()));
   showNotice();
   refreshNames();
