@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/settings_window_values.h"
 #include "keyboard/apply_reporter.h"
+#include "keyboard/keyboard_macro_keys.h"
 #include "knowledge/key_translator.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
@@ -185,7 +186,9 @@ bool KeyboardPage::applyProgress(const WindowMessage& message) {
   }
   // The run may have adopted the keyboard's profile or read its lighting back.
   showAll();
-  if (result->userMessage) showMessage(QString::fromStdString(*result->userMessage));
+  if (result->userMessage) {
+    showMessage(QString::fromStdString(*result->userMessage), keyboard::keyListText(result->keysWithoutMacro));
+  }
   return true;
 }
 

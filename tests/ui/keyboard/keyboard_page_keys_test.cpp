@@ -156,6 +156,34 @@ TEST_F(KeyboardPageTest, AKeyPlaysAMacroOfTheStore) {
   EXPECT_TRUE(text.contains(QStringLiteral("M:") + QString::fromStdU16String(macro.name))) << text.toStdString();
 }
 
+TEST_F(KeyboardPageTest, AKeyWhoseMacroDoesNotFitGetsNoFunctionAndTheUserIsTold) {
+  start();
+  auto* macros = window_->macros();
+  ASSERT_TRUE(macros && !macros->groups().empty() && !macros->groups()[0].macros.empty());
+  // 128 scrolls of four bytes each: 516 bytes, more than the keyboard holds.
+  macros->workingCopy() = macros->groups()[0].macros[0];
+  macro::MacroData& data = macros->workingCopy().data;
+  data.clear();
+  data.macRpt = 1;
+  data.num = 128;
+  for (std::size_t i = 0; i < 128; ++i) data.setEvent(i, {macro::status::kScrollDown, macro::code::kScroll, {}, 10});
+  ASSERT_TRUE(macros->storeWorkingCopy(0, 0));
+
+  KeyPopupWindow* popup = openKey(QStringLiteral("btn_KBKey_A"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("opt_KeyPop_Macro"));
+  auto* list = popup->findChild<QListWidget*>(QLatin1String(KeyPopupWindow::kMacroList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  waitIdle();
+  ASSERT_EQ(kb().model().current().keys.at("btn_KBKey_A").normalCode, 700);
+  // No function rather than a play of whatever the slot held before.
+  EXPECT_EQ(keyEntry(kKeyA), Bytes(4, 0));
+  ASSERT_EQ(messages_, (std::vector<QString>{QStringLiteral("maxMacroWarn")}));
+  EXPECT_TRUE(messageTexts_[0].endsWith(QStringLiteral("\nA"))) << messageTexts_[0].toStdString();
+}
+
 TEST_F(KeyboardPageTest, AScrollControlOfTheLayoutEditsTheCurrentProfilesEntry) {
   // A model whose picture has a scroll wheel: the description names its control once.
   auto layout = readJson(deviceFolder() / "Position" / "KBKey.json");
