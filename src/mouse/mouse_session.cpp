@@ -38,6 +38,14 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   job.hub = options_.hub;
   job.mainWindow = options_.mainWindow;
   job.connectionByte = connectionByte_;
+  // A macro may have changed behind the stamps (macro page, import, qelctl).
+  const int target = job.request.profile >= 0 && job.request.profile < kProfileCount ? job.request.profile
+                                                                                     : model_.main.currentProfile;
+  boundWrite_ = {target, boundMacrosOf(model_, target, job.macros), job.request};
+  if (full && !macro::boundMacrosInStep(boundMacroFile(options_.deviceFolder), target, boundWrite_.state)) {
+    debugLog("mouse: macro buttons of profile " + std::to_string(target) + " changed since written");
+    job.request.flags.force = true;
+  }
   if (!worker_.start(std::move(job))) return false;
   // The run has taken these; the full flag and the fire flag come anew with each request.
   flags_.force = flags_.allProfiles = flags_.profileChangePending = false;
@@ -65,6 +73,7 @@ bool MouseSession::handleSettingsMessage(const WindowMessage& message) {
 void MouseSession::takeResult(const MouseApplyResult& result) {
   applyResultToModel(result, model_);
   image_ = result.image;
+  recordBoundMacroWrite(options_.deviceFolder, boundWrite_, result);
 }
 
 std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& message) {

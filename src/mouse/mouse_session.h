@@ -19,6 +19,7 @@
 #include "messaging/message_hub.h"
 #include "mouse/mouse_apply.h"
 #include "mouse/mouse_apply_worker.h"
+#include "mouse/mouse_bound_macros.h"
 #include "mouse/mouse_exchange.h"
 #include "mouse/mouse_macros.h"
 #include "mouse/mouse_page_fill.h"
@@ -99,6 +100,7 @@ class MouseSession {
   int currentKey_ = 0;
   int connectionByte_ = 0;
   MouseDeviceImage image_;
+  BoundMacroWrite boundWrite_;  // of the run last started
   StampGenerator generator_;
   MouseApplyWorker worker_;
 };

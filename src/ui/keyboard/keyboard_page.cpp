@@ -138,8 +138,9 @@ void KeyboardPage::showMessage(const QString& textId, const std::string& detail)
 void KeyboardPage::notify(const Notification& n) {
   if (!session_) return;
   if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
-    // Macros may have been renamed on the macro page meanwhile.
+    // Macros may have been renamed, edited or deleted on the macro page meanwhile.
     showKeys();
+    session_->requestCheckIfMacrosChanged();
     return;
   }
   if (isPageNotification(n, shell::PageNotification::StatusByte)) {
