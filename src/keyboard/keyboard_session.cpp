@@ -108,6 +108,8 @@ bool KeyboardSession::assignMacro(std::string_view button, const std::string& gr
          {std::tuple{other.normalCode, &other.normalMacro, false}, std::tuple{other.fnCode, &other.fnMacro, true}}) {
       if (code < static_cast<int>(kFirstUserMacroCode) || macro->empty()) continue;
       if (&other == record && layerFn == fn) continue;  // the binding being replaced
+      // A deleted macro gives its slot back, though its keys still name it until rewritten.
+      if (options_.macros && !options_.macros->macro(macro->groupId, macro->macroId)) continue;
       others.push_back({macro->groupId, macro->macroId, macro->memoryId});
     }
   }

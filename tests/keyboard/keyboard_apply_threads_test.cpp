@@ -460,6 +460,14 @@ TEST(KeyboardApply, MacroKeysCarryTheirSlotAndImage) {
   const auto writes = rig.keyboard.writes();
   EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& p) { return p.substr(4, 2) == "08"; }),
             4);
+
+  // Once the macro is deleted its slot is free again for the next macro bound.
+  macro::MacroRecord other = record;
+  other.guid = "{M2}";
+  ASSERT_TRUE(rig.macros->insertMacro(0, 1, other));
+  ASSERT_TRUE(rig.macros->removeMacro(0, 0));
+  ASSERT_TRUE(rig.session->assignMacro("btn_KBKey_D", "{G1}", "{M2}"));
+  EXPECT_EQ(rig.session->model().current().keys.at("btn_KBKey_D").normalMacro.memoryId, 0);
 }
 
 // A macro that changes after its key was written (on the macro page, by an import,
