@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace qel::mouse {
 
 std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder) {
@@ -31,6 +33,24 @@ void recordBoundMacroWrite(const std::filesystem::path& deviceFolder, const Boun
     const std::vector<std::string> only{buttonName(request.currentKey)};
     macro::recordBoundMacros(boundMacroFile(deviceFolder), write.profile, write.state, only);
   }
+}
+
+macro::DeviceBindings mouseBindingsOf(const MouseModel& model, int profile) {
+  macro::DeviceBindings bindings;
+  if (profile < 0 || profile >= kProfileCount) return bindings;
+  for (const auto& [name, binding] : model.bindings[static_cast<std::size_t>(profile)]) {
+    if (binding.value < kFirstMacroValue || binding.macroId.empty()) continue;
+    bindings[{binding.macroGroupId, binding.macroId}].push_back(buttonListText(std::vector<std::string>{name}));
+  }
+  return bindings;
+}
+
+bool recordMouseBindings(macro::MacroStore& store, const std::filesystem::path& deviceFolder, const MouseModel& model,
+                         const BoundMacroWrite& write, const MouseApplyResult& result) {
+  if (!result.wroteAnything || result.profile != write.profile) return false;
+  return macro::replaceDeviceBindings(store, toUtf16(deviceFolder.filename().string()),
+                                      "Profile" + std::to_string(write.profile + 1),
+                                      mouseBindingsOf(model, write.profile));
 }
 
 }  // namespace qel::mouse

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "macro/bound_macro_state.h"
+#include "macro/macro_bindings.h"
 #include "mouse/mouse_apply.h"
 #include "mouse/mouse_macros.h"
 #include "mouse/mouse_model.h"
@@ -29,5 +30,13 @@ struct BoundMacroWrite {
 // single button write; nothing when a command failed or the run moved to another profile.
 void recordBoundMacroWrite(const std::filesystem::path& deviceFolder, const BoundMacroWrite& write,
                            const MouseApplyResult& result);
+
+// The user-macro buttons of a profile as the macro file lists them: "Click3".
+macro::DeviceBindings mouseBindingsOf(const MouseModel& model, int profile);
+
+// After a run that wrote buttons, the macro file's bindings of this mouse (named by its
+// folder) and profile ("Profile1" ...) follow the buttons. True when they changed.
+bool recordMouseBindings(macro::MacroStore& store, const std::filesystem::path& deviceFolder, const MouseModel& model,
+                         const BoundMacroWrite& write, const MouseApplyResult& result);
 
 }  // namespace qel::mouse

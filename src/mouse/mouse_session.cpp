@@ -74,6 +74,10 @@ void MouseSession::takeResult(const MouseApplyResult& result) {
   applyResultToModel(result, model_);
   image_ = result.image;
   recordBoundMacroWrite(options_.deviceFolder, boundWrite_, result);
+  if (options_.macroStore &&
+      recordMouseBindings(*options_.macroStore, options_.deviceFolder, model_, boundWrite_, result) && options_.hub) {
+    options_.hub->post(options_.mainWindow, WindowMessage{msg::kMacroUpdate, msg::macro_update::kFromMouse, 0, {}});
+  }
 }
 
 std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& message) {

@@ -32,8 +32,9 @@ struct MouseSessionOptions {
   std::string modelName;      // UTF-8; names exchange files
   MessageHub* hub = nullptr;  // not owned; null sends no messages
   WindowId mainWindow = kNoWindow;
-  MacroLookup macroLookup;         // the macro store's; empty = no user macros
-  MacroImageBuilder imageBuilder;  // empty = the macro module's image
+  MacroLookup macroLookup;                  // the macro store's; empty = no user macros
+  macro::MacroStore* macroStore = nullptr;  // takes the buttons' bindings; null: not recorded
+  MacroImageBuilder imageBuilder;           // empty = the macro module's image
   // Draws the stamps of the runs; empty = a generator seeded from the system. The
   // page's file operations draw from the session's own generator.
   std::function<std::uint16_t()> drawStamp;

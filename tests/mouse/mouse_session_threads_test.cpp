@@ -2,6 +2,7 @@
 
 #include "knowledge/device_feature_keys.h"
 #include "macro/macro_image.h"
+#include "macro/macro_store.h"
 #include "macro/macro_transfer.h"
 #include "messaging/messages.h"
 #include "mouse/apply_rig.h"
@@ -156,7 +157,13 @@ TEST(MouseSession, AFullCheckRewritesButtonsWhoseMacroChanged) {
     data.setEvent(1, {macro::status::kRelease, usage, {}, 20});
     return data;
   };
-  macro::MacroSnapshot macros{{{"{G}", "{M}"}, twoEvents(4)}};
+  const auto instance = folder.folder.parent_path() / "instance";
+  std::filesystem::create_directories(instance / "res/MacroDock/MacroData");
+  macro::MacroStore store(instance);
+  macro::MacroGroup group;
+  group.guid = "{G}";
+  group.macros.push_back({.guid = "{M}", .data = twoEvents(4)});
+  ASSERT_TRUE(store.insertGroup(0, group));
   std::uint16_t nextStamp = 3000;
   MouseSessionOptions options;
   options.deviceFolder = folder.folder;
@@ -164,7 +171,8 @@ TEST(MouseSession, AFullCheckRewritesButtonsWhoseMacroChanged) {
   options.modelName = std::string(kModelName);
   options.hub = &hub;
   options.mainWindow = kMainWindow;
-  options.macroLookup = macro::lookupIn(macros);
+  options.macroLookup = macro::lookupIn(store);
+  options.macroStore = &store;
   options.drawStamp = [&nextStamp] { return nextStamp++; };
   MouseSession session(*mouse.link, options);
   session.fill();
@@ -176,14 +184,23 @@ TEST(MouseSession, AFullCheckRewritesButtonsWhoseMacroChanged) {
     const auto image = *macro::deviceImageBytes(data);
     return mouse.read(0x08, 0, 3, 0, image.size()) == image;
   };
-  ASSERT_TRUE(slotHolds(macros.begin()->second));
+  ASSERT_TRUE(slotHolds(twoEvents(4)));
+  // The macro file lists the button under this mouse and profile.
+  const std::u16string device = folder.folder.filename().u16string();
+  EXPECT_EQ(store.macro("{G}", "{M}")->bindings, (macro::BindingMap{{device, {{"Profile1", "Click3"}}}}));
+  const auto macroUpdates = [&hub] {
+    std::size_t count = 0;
+    for (const auto& [window, message] : hub.posted()) count += message.id == msg::kMacroUpdate;
+    return count;
+  };
+  EXPECT_GE(macroUpdates(), 1u);
   const auto check = [&session] {
     EXPECT_TRUE(session.requestApply(0, 0, true));
     return session.waitForApply().value_or(MouseApplyResult{});
   };
   EXPECT_TRUE(check().stampsMatched);
 
-  macros.begin()->second = twoEvents(5);
+  store.mutableMacro("{G}", "{M}")->data = twoEvents(5);
   const auto rewrite = check();
   EXPECT_TRUE(rewrite.fullWrite);
   EXPECT_TRUE(slotHolds(twoEvents(5)));
@@ -191,7 +208,7 @@ TEST(MouseSession, AFullCheckRewritesButtonsWhoseMacroChanged) {
   EXPECT_TRUE(check().stampsMatched);
 
   // Gone from the store: the button is written without its macro.
-  macros.clear();
+  ASSERT_TRUE(store.removeMacro(0, 0));
   EXPECT_TRUE(check().fullWrite);
   EXPECT_NE(mouse.read(0x04, 0, 0, 12, 4), (test::Bytes{0x0A, 0, 3, 0}));
 }

@@ -89,6 +89,7 @@ void MousePage::setDevice(const PageDevice& device) {
       options.hub = services_.window->hub();
       options.mainWindow = services_.window->windowId();
       if (services_.macros) options.macroLookup = macro::lookupIn(*services_.macros);
+      options.macroStore = services_.macros;
       session_ = std::make_unique<mouse::MouseSession>(services_.session->link(), std::move(options));
       fill();
     }
