@@ -79,6 +79,7 @@ struct ApplyResult {
   KeyboardImage image;                                   // the image as last built
   // The language text the page shows after the run ("maxMacroWarn": a macro was too long).
   std::optional<std::string> userMessage;
+  std::vector<std::string> keysWithoutMacro;  // control names of keys whose macro did not fit
   bool silent = false;
 };
 

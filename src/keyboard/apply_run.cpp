@@ -180,6 +180,9 @@ class Run {
   bool writeMacroImages() {
     const auto report = transfer_.writeImages(link_, commands_.writeCount());
     if (const auto message = report.userMessage()) result_.userMessage = std::string(*message);
+    for (auto& name : keysPlaying(job_.model.working[profile_], report.tooLong)) {
+      result_.keysWithoutMacro.push_back(std::move(name));
+    }
     return report.failed.empty();
   }
 

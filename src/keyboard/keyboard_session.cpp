@@ -110,6 +110,8 @@ bool KeyboardSession::assignMacro(std::string_view button, const std::string& gr
          {std::tuple{other.normalCode, &other.normalMacro, false}, std::tuple{other.fnCode, &other.fnMacro, true}}) {
       if (code < static_cast<int>(kFirstUserMacroCode) || macro->empty()) continue;
       if (&other == record && layerFn == fn) continue;  // the binding being replaced
+      // A deleted macro gives its slot back, though its keys still name it until rewritten.
+      if (options_.macros && !options_.macros->macro(macro->groupId, macro->macroId)) continue;
       others.push_back({macro->groupId, macro->macroId, macro->memoryId});
     }
   }
@@ -462,6 +464,18 @@ void KeyboardSession::requestFullCheck(bool forceFullWrite) {
   postApply(kClassKey);
 }
 
+bool KeyboardSession::requestCheckIfMacrosChanged() {
+  if (!options_.macros) return false;
+  ApplyJob probe;
+  probe.flags.fullCheck = true;
+  probe.model.currentProfile = model_.currentProfile;
+  probe.model.working = model_.working;
+  probe.macros = snapshotMacros(model_.working, *options_.macros);
+  if (boundMacrosInStep(options_.deviceFolder, boundMacroWriteOf(probe))) return false;
+  requestFullCheck(false);
+  return true;
+}
+
 void KeyboardSession::requestProfileAdoption() {
   pending_.profileSwitch = true;
   requestFullCheck(false);
@@ -523,6 +537,9 @@ ApplyJob KeyboardSession::makeJob() {
   job.colourChoice = colourChoice_;
   job.previousImage = image_;
   if (options_.macros) job.macros = snapshotMacros(model_.working, *options_.macros);
+  // A macro may have changed behind the stamps (macro page, import, qelctl).
+  boundWrite_ = boundMacroWriteOf(job);
+  if (job.flags.fullCheck && !boundMacrosInStep(options_.deviceFolder, boundWrite_)) job.flags.forceFullWrite = true;
   job.connectionState = connectionState_;
   job.sleepMinutes = sleepMinutes_;
   job.powerDownMinutes = powerDownMinutes_;
@@ -572,6 +589,11 @@ void KeyboardSession::absorbResult(const ApplyResult& result) {
   }
   image_ = result.image;
   saveCurrentSlot(true);
+  recordBoundMacroWrite(options_.deviceFolder, boundWrite_, result);
+  if (options_.macros && recordKeyboardBindings(*options_.macros, options_.deviceFolder, model_.currentProfile,
+                                                model_.current(), result)) {
+    notifyConfigChanged(false);
+  }
 }
 
 std::optional<ApplyResult> KeyboardSession::completeApply() {

@@ -18,6 +18,7 @@
 #include "keyboard/added_profiles.h"
 #include "keyboard/apply_job.h"
 #include "keyboard/apply_worker.h"
+#include "keyboard/keyboard_bound_macros.h"
 #include "keyboard/keyboard_exchange.h"
 #include "keyboard/keyboard_image.h"
 #include "keyboard/keyboard_lighting.h"
@@ -136,6 +137,9 @@ class KeyboardSession {
   void requestFullWrite() { requestFullCheck(true); }
   // The next run compares the stamps (the keyboard may hold something else by now).
   void requestCheck() { requestFullCheck(false); }
+  // A check when a bound macro changed since its keys were written (the macro page,
+  // an import); true when one was asked for.
+  bool requestCheckIfMacrosChanged();
   // The keyboard switched its profile by itself: adopt it at the next full check.
   void requestProfileAdoption();
   void requestFireKeys();
@@ -193,6 +197,7 @@ class KeyboardSession {
   StampGenerator stamps_;
   SingleColourChoice colourChoice_;
   std::optional<KeyboardImage> image_;
+  BoundMacroWrite boundWrite_;  // of the run last started
   std::unique_ptr<KeyboardApplyWorker> worker_;
 
   ApplyFlags pending_;

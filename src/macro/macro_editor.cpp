@@ -244,7 +244,7 @@ EditStatus MacroEditor::InsertEvent(std::size_t position, const MacroEvent& even
     if (change == EventChange::Full) debugLog("InsertEvent: the macro already holds 500 events");
     return statusOf(change);
   }
-  const bool large = estimateImageSize(data, data.num) > kImageWarnSize;
+  const bool large = imageSizeLevel(imageSizeOfEvents(data, data.num)) != ImageSizeLevel::Fits;
   return storeEdit(large ? EditStatus::DoneSizeWarning : EditStatus::Done);
 }
 
@@ -252,7 +252,7 @@ EditStatus MacroEditor::EditEvent(std::size_t index, const MacroEvent& event) {
   if (!macroSelected()) return EditStatus::NothingSelected;
   MacroData& data = store_.workingCopy().data;
   if (const auto change = replaceEvent(data, index, event); change != EventChange::Done) return statusOf(change);
-  const bool large = estimateImageSize(data, data.num) > kImageWarnSize;
+  const bool large = imageSizeLevel(imageSizeOfEvents(data, data.num)) != ImageSizeLevel::Fits;
   return storeEdit(large ? EditStatus::DoneSizeWarning : EditStatus::Done);
 }
 

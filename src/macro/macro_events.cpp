@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "macro/macro_image.h"
+
 namespace qel::macro {
 namespace {
 
@@ -87,24 +89,16 @@ EventChange deleteEvent(MacroData& data, std::size_t index) {
   return EventChange::Done;
 }
 
-std::size_t estimateImageSize(const MacroData& data, std::size_t count) {
-  count = std::min(count, kMaxEvents);
-  std::size_t position = 4;
-  std::size_t extra = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t eventCode = data.macVal[i];
-    const std::uint32_t delay = data.macDly[i];
-    if (eventCode >= 4 && eventCode <= 236) {
-      extra = delay > 127 ? 5 : 1;
-    } else if (eventCode == code::kDpi) {
-      extra = delay != 0 ? 5 : 1;
-    } else if (eventCode == code::kMove) {
-      extra = delay > 255 ? 9 : 5;
-    }
-    // Any other code repeats the length of the event before it.
-    position += 1 + extra;
-  }
-  return position;
+std::size_t imageSizeOfEvents(const MacroData& stored, std::size_t count) {
+  MacroData head = stored;
+  head.num = static_cast<std::uint16_t>(std::min<std::size_t>({count, stored.num, kMaxEvents}));
+  return BuildDeviceImage(head).size;
+}
+
+ImageSizeLevel imageSizeLevel(std::size_t imageSize) {
+  if (imageSize > kMaxImageSize) return ImageSizeLevel::Over;
+  if (imageSize > kImageWarnSize) return ImageSizeLevel::Near;
+  return ImageSizeLevel::Fits;
 }
 
 }  // namespace qel::macro

@@ -25,10 +25,17 @@ EventChange replaceEvent(MacroData& data, std::size_t index, const MacroEvent& e
 // point one record lower.
 EventChange deleteEvent(MacroData& data, std::size_t index);
 
-// The recorder's estimate of the device image size of events 0..count-1 (it misses
-// some record forms; the image builder has the exact size).
-std::size_t estimateImageSize(const MacroData& data, std::size_t count);
-// Above this estimate the page warns that the macro may not fit the device.
-inline constexpr std::size_t kImageWarnSize = 500;
+// The size of the device image of events 0..count-1, from the image builder
+// itself: an estimate of its own would drift from the real record forms.
+std::size_t imageSizeOfEvents(const MacroData& stored, std::size_t count);
+
+// How the size of a macro's image compares with what the device holds.
+enum class ImageSizeLevel {
+  Fits,
+  Near,  // above kImageWarnSize: the page warns before the macro stops fitting
+  Over,  // above kMaxImageSize: the device cannot take it
+};
+ImageSizeLevel imageSizeLevel(std::size_t imageSize);
+inline constexpr std::size_t kImageWarnSize = 460;
 
 }  // namespace qel::macro

@@ -5,6 +5,7 @@
 
 #include "knowledge/key_codes.h"
 #include "macro/macro_events.h"
+#include "macro/macro_image.h"
 #include "macro/macro_store.h"
 #include "platform/debug_log.h"
 
@@ -33,6 +34,9 @@ void MacroRecorder::StartRecording(LoopOption loop) {
 
 MacroData MacroRecorder::StopRecording() {
   recording_ = false;
+  // A key still down when the recording ends would stay pressed every time the
+  // macro plays; OnKeyMessage kept room for these releases.
+  events_ = withReleases(events_, held_);
   held_.clear();
   MacroData result = events_;
   result.rptType = 0;
@@ -42,6 +46,16 @@ MacroData MacroRecorder::StopRecording() {
   result.numCpi = 0;
   result.numMedia = 0;
   return result;
+}
+
+MacroData MacroRecorder::withReleases(const MacroData& events, const std::vector<std::uint32_t>& held) const {
+  MacroData closed = events;
+  for (auto key = held.rbegin(); key != held.rend() && closed.num < kMaxEvents; ++key) {
+    const auto usage = static_cast<std::uint8_t>(keys_.ScanToUsage(*key));
+    closed.setEvent(closed.num, MacroEvent{status::kRelease, usage, {}, kPlaceholderDelay});
+    ++closed.num;
+  }
+  return closed;
 }
 
 std::uint32_t MacroRecorder::takeDelay() {
@@ -66,29 +80,32 @@ std::string MacroRecorder::OnKeyMessage(KeyMessage message, std::uint32_t scan) 
   const bool press = isKeyDownMessage(message);
   if (press && held != held_.end()) return error();   // the key is down already
   if (!press && held == held_.end()) return error();  // its press was not recorded
-  const std::size_t i = events_.num;
-  if (i >= kMaxEvents) {
-    over_ = true;
-    return std::string(kRecordOverText);
-  }
-
+  // The event is recorded only when the macro, with releases for every key then
+  // still held, fits the device: a recording stopped here must still end cleanly.
+  std::vector<std::uint32_t> heldAfter = held_;
   if (press) {
-    held_.push_back(scan);
+    heldAfter.push_back(scan);
   } else {
-    held_.erase(held);
+    heldAfter.erase(heldAfter.begin() + (held - held_.begin()));
   }
   const std::uint32_t delay = takeDelay();
-  if (i > 0) events_.macDly[i - 1] = delay;
-  events_.setEvent(
-      i,
-      MacroEvent{press ? status::kPress : status::kRelease, static_cast<std::uint8_t>(usage), {}, kPlaceholderDelay});
-  events_.num = static_cast<std::uint16_t>(i + 1);
-
-  // The events before the newest one have their final delays.
-  if (estimateImageSize(events_, i) > kImageWarnSize) {
+  MacroData candidate = events_;
+  const std::size_t i = candidate.num;
+  if (i + heldAfter.size() < kMaxEvents) {
+    if (i > 0) candidate.macDly[i - 1] = delay;
+    candidate.setEvent(
+        i,
+        MacroEvent{press ? status::kPress : status::kRelease, static_cast<std::uint8_t>(usage), {}, kPlaceholderDelay});
+    candidate.num = static_cast<std::uint16_t>(i + 1);
+  }
+  const MacroData closed = withReleases(candidate, heldAfter);
+  if (candidate.num == i || imageSizeOfEvents(closed, closed.num) > kMaxImageSize) {
+    debugLog("macro recorder: event " + std::to_string(i) + " would not fit the device; recording ends");
     over_ = true;
     return std::string(kRecordOverText);
   }
+  events_ = candidate;
+  held_ = std::move(heldAfter);
   lastScan_ = scan;
   lastMessage_ = message;
   haveLast_ = true;

@@ -6,7 +6,8 @@
 // event of the grabbed keyboard to OnKeyMessage and acts on its answer: a key name
 // adds a list row, "Error" (an event not recorded) does nothing, "Over" (the macro
 // would not fit the device any more) stops the recording with "RecordWarn". On
-// stop, storeRecording puts the events into the selected macro and writes it.
+// stop, every key still held gets its release (room for them is kept while
+// recording), and storeRecording puts the events into the selected macro.
 //
 // Events: a press of a key not held records a press and holds the key; a release
 // of a held key records a release. Auto-repeat, a second press of a held key, a
@@ -74,6 +75,8 @@ class MacroRecorder {
   std::string error() const { return std::string(kRecordErrorText); }
   // The delay since the previous event, and the time of this one remembered.
   std::uint32_t takeDelay();
+  // The events followed by a release of each held key, the latest pressed first.
+  MacroData withReleases(const MacroData& events, const std::vector<std::uint32_t>& held) const;
 
   const MacVkAndText& keys_;
   Clock clock_;

@@ -101,6 +101,7 @@ MouseApplyResult ApplyRun::run() {
   result_.commandsSent = writer_.sendCount();
   result_.commandsFailed = writer_.failureCount();
   result_.macroTooLong = writer_.tooLongCount() > 0;
+  for (const int button : writer_.tooLongButtons()) result_.buttonsWithoutMacro.push_back(buttonName(button));
   if (!flags.suppressProgress) post(msg::kApplyProgress, msg::progress::kHide, request.full ? 1 : 0);
   if (job_.hub) job_.hub->startTimer(job_.mainWindow, timer::kMouseStatus, timer::kStatusInterval);
   result_.image = image_;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 #include "device/apply_rules.h"
 #include "device/device_link.h"
@@ -81,9 +83,10 @@ struct MouseApplyResult {
   bool wroteAnything = false;  // commands went out and the stamp was renewed
   int commandsSent = 0;
   int commandsFailed = 0;
-  bool macroTooLong = false;        // a macro did not fit the device: the page shows "maxMacroWarn"
-  std::optional<int> mouseProfile;  // the mouse's profile, taken by a page that follows it
-  int lightingMode = -1;            // read back from the mouse (-1: not read or unknown)
+  bool macroTooLong = false;                     // a macro did not fit the device: the page shows "maxMacroWarn"
+  std::vector<std::string> buttonsWithoutMacro;  // control names of buttons left without a function
+  std::optional<int> mouseProfile;               // the mouse's profile, taken by a page that follows it
+  int lightingMode = -1;                         // read back from the mouse (-1: not read or unknown)
   int dpiLevel = -1;
   int reportRate = -1;
   int profile = 0;                  // the profile the run worked on

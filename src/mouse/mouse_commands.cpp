@@ -127,10 +127,23 @@ int MouseCommandWriter::sendButton(int profile) {
       debugLog("mouse button " + std::to_string(number) + ": bound macro not found");
       return deliver();
     }
+    if (macro->second.num == 0) {
+      key.keyData = macro::macroKeyFunction(macro->second, slot);
+      return deliver();
+    }
+    const auto image = imageBuilder_ ? imageBuilder_(macro->second) : macro::deviceImageBytes(macro->second);
+    if (!image) {
+      // Without a function the button cannot play what its slot held before.
+      debugLog("mouse button " + std::to_string(number) + ": bound macro too long for the mouse; no function");
+      ++tooLong_;
+      if (std::find(tooLongButtons_.begin(), tooLongButtons_.end(), image_.currentKeyIndex) == tooLongButtons_.end()) {
+        tooLongButtons_.push_back(image_.currentKeyIndex);
+      }
+      return deliver();
+    }
     key.keyData = macro::macroKeyFunction(macro->second, slot);
     const int result = deliver();
-    if (macro->second.num == 0) return result;
-    return sendBlock(slot, macro->second) && result;
+    return sendImage(slot, macro->second, *image) && result;
   }
 
   if (const auto function = encodeButtonValue(value)) {
@@ -140,6 +153,19 @@ int MouseCommandWriter::sendButton(int profile) {
 }
 
 int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& data) {
+  const auto image = imageBuilder_ ? imageBuilder_(data) : macro::deviceImageBytes(data);
+  if (!image) {
+    ++sends_;
+    debugLog("mouse macro for slot " + std::to_string(slot) + " has no device image (too long)");
+    ++failures_;
+    ++tooLong_;
+    return 0;
+  }
+  return sendImage(slot, data, *image);
+}
+
+int MouseCommandWriter::sendImage(std::uint8_t slot, const macro::MacroData& data,
+                                  const std::vector<std::uint8_t>& image) {
   // The record becomes a macro transfer: slot, key number and the event block.
   device::CommandRecord& r = record();
   r.operation = op::kMacro;
@@ -147,15 +173,8 @@ int MouseCommandWriter::sendBlock(std::uint8_t slot, const macro::MacroData& dat
   r.macro.macroIndex = static_cast<std::uint16_t>(image_.currentKeyNumber);
   r.macro.macroData = macro::packMacroBlock(data);
   r.macro.alternate = 0;
-  const auto image = imageBuilder_ ? imageBuilder_(data) : macro::deviceImageBytes(data);
   ++sends_;
-  if (!image) {
-    debugLog("mouse macro for slot " + std::to_string(slot) + " has no device image (too long)");
-    ++failures_;
-    ++tooLong_;
-    return 0;
-  }
-  const int result = link_.SendMacroImage(device::DeviceKind::Mouse, slot, image_.currentKeyNumber, false, *image);
+  const int result = link_.SendMacroImage(device::DeviceKind::Mouse, slot, image_.currentKeyNumber, false, image);
   if (!result) ++failures_;
   return result;
 }

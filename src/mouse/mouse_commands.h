@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <stop_token>
+#include <vector>
 
 #include "device/device_link.h"
 #include "mouse/mouse_device_image.h"
@@ -62,6 +63,8 @@ class MouseCommandWriter {
   int failureCount() const { return failures_; }
   // Macros not sent because their image would not fit the device.
   int tooLongCount() const { return tooLong_; }
+  // Page buttons (key list entries) left without a function: their macro was too long.
+  const std::vector<int>& tooLongButtons() const { return tooLongButtons_; }
 
  private:
   int deliver();
@@ -69,6 +72,7 @@ class MouseCommandWriter {
   device::CommandRecord& record();
   int sendButton(int profile);
   int sendBlock(std::uint8_t slot, const macro::MacroData& data);
+  int sendImage(std::uint8_t slot, const macro::MacroData& data, const std::vector<std::uint8_t>& image);
   void fillDpi(int profile);
   void fillDpiColours(int profile);
   void fillLighting(int profile);
@@ -80,6 +84,7 @@ class MouseCommandWriter {
   int sends_ = 0;
   int failures_ = 0;
   int tooLong_ = 0;
+  std::vector<int> tooLongButtons_;
 };
 
 }  // namespace qel::mouse

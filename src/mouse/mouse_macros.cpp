@@ -26,6 +26,16 @@ MacroSnapshot collectBoundMacros(const MouseModel& model, const MacroLookup& loo
   return snapshot;
 }
 
+std::string buttonListText(std::span<const std::string> controlNames) {
+  constexpr std::string_view prefix = "btn_MouseKey_";
+  std::string text;
+  for (const auto& name : controlNames) {
+    if (!text.empty()) text += ", ";
+    text += std::string_view(name).starts_with(prefix) ? name.substr(prefix.size()) : name;
+  }
+  return text;
+}
+
 MacroImageBuilder deviceMacroImageBuilder() { return macro::deviceImageBytes; }
 
 }  // namespace qel::mouse

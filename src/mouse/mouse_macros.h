@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "macro/builtin_macros.h"
@@ -25,6 +27,9 @@ std::optional<macro::MacroData> builtInMacro(int value);
 // The user macros bound in binding slots 0 ... 2 (values of 120 and above), as
 // found through lookup; a binding whose macro is gone is left out.
 MacroSnapshot collectBoundMacros(const MouseModel& model, const MacroLookup& lookup);
+
+// The buttons as the user reads them: "btn_MouseKey_Click3", ... -> "Click3, ...".
+std::string buttonListText(std::span<const std::string> controlNames);
 
 // Builds the device image of a stored macro (code conversion and encoding); nullopt
 // when it cannot be built, for example when it exceeds 512 bytes.

@@ -34,6 +34,14 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   job.hub = options_.hub;
   job.mainWindow = options_.mainWindow;
   job.connectionByte = connectionByte_;
+  // A macro may have changed behind the stamps (macro page, import, qelctl).
+  const int target = job.request.profile >= 0 && job.request.profile < kProfileCount ? job.request.profile
+                                                                                     : model_.main.currentProfile;
+  boundWrite_ = {target, boundMacrosOf(model_, target, job.macros), job.request};
+  if (full && !macro::boundMacrosInStep(boundMacroFile(options_.deviceFolder), target, boundWrite_.state)) {
+    debugLog("mouse: macro buttons of profile " + std::to_string(target) + " changed since written");
+    job.request.flags.force = true;
+  }
   // While a write runs, the request waits for its end (merged with any other waiting).
   worker_.start(std::move(job));
   // The run has taken these; the full flag and the fire flag come anew with each request.
@@ -62,6 +70,14 @@ bool MouseSession::handleSettingsMessage(const WindowMessage& message) {
 void MouseSession::takeResult(const MouseApplyResult& result) {
   applyResultToModel(result, model_);
   image_ = result.image;
+  // boundWrite_ belongs to the request started last: while a kept request still runs,
+  // that run records what it wrote when it ends.
+  if (worker_.running()) return;
+  recordBoundMacroWrite(options_.deviceFolder, boundWrite_, result);
+  if (options_.macroStore &&
+      recordMouseBindings(*options_.macroStore, options_.deviceFolder, model_, boundWrite_, result) && options_.hub) {
+    options_.hub->post(options_.mainWindow, WindowMessage{msg::kMacroUpdate, msg::macro_update::kFromMouse, 0, {}});
+  }
 }
 
 std::optional<MouseApplyResult> MouseSession::takeFinished(const WindowMessage& message) {

@@ -19,6 +19,7 @@
 #include "messaging/message_hub.h"
 #include "mouse/mouse_apply.h"
 #include "mouse/mouse_apply_worker.h"
+#include "mouse/mouse_bound_macros.h"
 #include "mouse/mouse_exchange.h"
 #include "mouse/mouse_macros.h"
 #include "mouse/mouse_page_fill.h"
@@ -31,8 +32,9 @@ struct MouseSessionOptions {
   std::string modelName;      // UTF-8; names exchange files
   MessageHub* hub = nullptr;  // not owned; null sends no messages
   WindowId mainWindow = kNoWindow;
-  MacroLookup macroLookup;         // the macro store's; empty = no user macros
-  MacroImageBuilder imageBuilder;  // empty = the macro module's image
+  MacroLookup macroLookup;                  // the macro store's; empty = no user macros
+  macro::MacroStore* macroStore = nullptr;  // takes the buttons' bindings; null: not recorded
+  MacroImageBuilder imageBuilder;           // empty = the macro module's image
   // Draws the stamps of the runs; empty = a generator seeded from the system. The
   // page's file operations draw from the session's own generator.
   std::function<std::uint16_t()> drawStamp;
@@ -103,6 +105,7 @@ class MouseSession {
   int currentKey_ = 0;
   int connectionByte_ = 0;
   MouseDeviceImage image_;
+  BoundMacroWrite boundWrite_;  // of the run last started
   StampGenerator generator_;
   MouseApplyWorker worker_;
 };

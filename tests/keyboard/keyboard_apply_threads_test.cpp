@@ -14,6 +14,7 @@
 #include "knowledge/key_device_form.h"
 #include "macro/macro_image.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/ini_profile.h"
 #include "support/transcript.h"
 
@@ -459,6 +460,139 @@ TEST(KeyboardApply, MacroKeysCarryTheirSlotAndImage) {
   const auto writes = rig.keyboard.writes();
   EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& p) { return p.substr(4, 2) == "08"; }),
             4);
+
+  // Once the macro is deleted its slot is free again for the next macro bound.
+  macro::MacroRecord other = record;
+  other.guid = "{M2}";
+  ASSERT_TRUE(rig.macros->insertMacro(0, 1, other));
+  ASSERT_TRUE(rig.macros->removeMacro(0, 0));
+  ASSERT_TRUE(rig.session->assignMacro("btn_KBKey_D", "{G1}", "{M2}"));
+  EXPECT_EQ(rig.session->model().current().keys.at("btn_KBKey_D").normalMacro.memoryId, 0);
+}
+
+// A macro that changes after its key was written (on the macro page, by an import,
+// by qelctl) leaves the stamps alone; the next check must still bring the keyboard
+// in step, and only once.
+TEST(KeyboardApply, ACheckRewritesKeysWhoseMacroChangedOrWentAway) {
+  enum class Change { Edited, Deleted, TooLong };
+  for (const Change change : {Change::Edited, Change::Deleted, Change::TooLong}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    Rig rig;
+    rig.macros = std::make_unique<macro::MacroStore>(rig.folder.path("instance"));
+    macro::MacroRecord record;
+    record.guid = "{M1}";
+    record.data.macRpt = 1;
+    record.data.num = 2;
+    record.data.setEvent(0, {.status = 1, .code = 0x04, .delay = 20});
+    record.data.setEvent(1, {.status = 2, .code = 0x04, .delay = 20});
+    macro::MacroGroup group;
+    group.guid = "{G1}";
+    group.macros.push_back(record);
+    ASSERT_TRUE(rig.macros->insertGroup(0, group));
+    KeyboardSessionOptions options;
+    options.deviceFolder = rig.folder.folder();
+    options.settingsFile = rig.folder.settings();
+    options.link = &rig.keyboard.link();
+    options.macros = rig.macros.get();
+    options.stampSeed = kSeed;
+    rig.session = std::make_unique<KeyboardSession>(options);
+    rig.session->fill();
+    rig.apply();
+    ASSERT_TRUE(rig.session->assignMacro("btn_KBKey_A", "{G1}", "{M1}"));
+    rig.apply();
+    auto& memory = rig.keyboard.memory();
+    ASSERT_EQ(memory.read(0x04, 0, 0, 204, 4), (Bytes{0x0A, 0, 0, 0}));
+    rig.session->requestCheck();
+    ASSERT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
+
+    macro::MacroData edited = record.data;
+    edited.setEvent(0, {.status = 1, .code = 0x05, .delay = 20});
+    edited.setEvent(1, {.status = 2, .code = 0x05, .delay = 20});
+    if (change == Change::TooLong) {
+      edited.num = 128;
+      for (std::size_t i = 0; i < 128; ++i)
+        edited.setEvent(i, {macro::status::kScrollDown, macro::code::kScroll, {}, 10});
+    }
+    if (change == Change::Deleted) {
+      ASSERT_TRUE(rig.macros->removeMacro(0, 0));
+    } else {
+      rig.macros->mutableMacro("{G1}", "{M1}")->data = edited;
+    }
+    rig.session->requestCheck();
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+    if (change == Change::Edited) {
+      EXPECT_EQ(memory.read(0x04, 0, 0, 204, 4), (Bytes{0x0A, 0, 0, 0}));
+      const auto image = macro::deviceImageBytes(edited);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(memory.read(0x08, 0, 0, 0, image->size()), *image);
+    } else if (change == Change::Deleted) {
+      // The key is itself again rather than playing the old image of its slot.
+      EXPECT_EQ(memory.read(0x04, 0, 0, 204, 4), (Bytes{2, 4, 0, 0}));
+    } else {
+      EXPECT_EQ(memory.read(0x04, 0, 0, 204, 4), Bytes(4, 0));
+    }
+    rig.session->requestCheck();
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
+  }
+}
+
+TEST(KeyboardApply, WrittenMacroKeysBecomeTheMacrosBindings) {
+  Rig rig;
+  const fs::path instance = rig.folder.path("instance");
+  fs::create_directories(instance / "res/MacroDock/MacroData");
+  rig.macros = std::make_unique<macro::MacroStore>(instance);
+  macro::MacroGroup group;
+  group.guid = "{G1}";
+  for (const char* guid : {"{M1}", "{M2}"}) {
+    macro::MacroRecord record;
+    record.guid = guid;
+    record.data.macRpt = 1;
+    record.data.num = 2;
+    record.data.setEvent(0, {.status = 1, .code = 0x04, .delay = 20});
+    record.data.setEvent(1, {.status = 2, .code = 0x04, .delay = 20});
+    group.macros.push_back(record);
+  }
+  ASSERT_TRUE(rig.macros->insertGroup(0, group));
+  // Another device's binding of M1 is not this keyboard's to change.
+  rig.macros->mutableMacro("{G1}", "{M1}")->bindings[u"M1Mouse"] = {{"Profile1", "Click3"}};
+  KeyboardSessionOptions options;
+  options.deviceFolder = rig.folder.folder();
+  options.settingsFile = rig.folder.settings();
+  options.link = &rig.keyboard.link();
+  options.hub = &rig.hub;
+  options.mainWindow = 7;
+  options.macros = rig.macros.get();
+  options.stampSeed = kSeed;
+  rig.session = std::make_unique<KeyboardSession>(options);
+  rig.session->fill();
+  rig.apply();
+  rig.hub.clear();
+
+  ASSERT_TRUE(rig.session->assignMacro("btn_KBKey_A", "{G1}", "{M1}"));
+  ASSERT_TRUE(rig.session->assignMacro("btn_KBKey_S", "{G1}", "{M2}"));
+  rig.apply();
+  const auto bindingsOf = [&rig](const char* macroGuid) { return rig.macros->macro("{G1}", macroGuid)->bindings; };
+  EXPECT_EQ(bindingsOf("{M1}"),
+            (macro::BindingMap{{u"K87", {{"Profile1", "A"}}}, {u"M1Mouse", {{"Profile1", "Click3"}}}}));
+  EXPECT_EQ(bindingsOf("{M2}"), (macro::BindingMap{{u"K87", {{"Profile1", "S"}}}}));
+  EXPECT_EQ(rig.macros->macro("{G1}", "{M1}")->bindCount, 2);
+  EXPECT_EQ(rig.hub.messages(msg::kMacroUpdate, msg::macro_update::kFromKeyboard).size(), 1u);
+  // The macro file says so too, for the macro page and the next start.
+  macro::MacroStore reread(instance);
+  reread.Load();
+  EXPECT_EQ(reread.macro("{G1}", "{M2}")->bindings, bindingsOf("{M2}"));
+
+  // S plays a plain key again: M2 has no binding left.
+  rig.hub.clear();
+  ASSERT_TRUE(rig.session->assignFunction("btn_KBKey_S", 4));
+  rig.apply();
+  EXPECT_TRUE(bindingsOf("{M2}").empty());
+  EXPECT_EQ(rig.hub.messages(msg::kMacroUpdate).size(), 1u);
+  // A write that changes no binding tells nobody.
+  rig.hub.clear();
+  rig.session->requestFullWrite();
+  rig.apply();
+  EXPECT_TRUE(rig.hub.messages(msg::kMacroUpdate).empty());
 }
 
 }  // namespace

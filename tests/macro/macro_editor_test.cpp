@@ -5,6 +5,7 @@
 
 #include "macro/macro_events.h"
 #include "macro/macro_group_file.h"
+#include "macro/macro_image.h"
 #include "macro_fixture.h"
 #include "platform/file_io.h"
 
@@ -241,17 +242,30 @@ TEST_F(MacroEditorTest, InsertIntoAFullMacroChangesNothing) {
   EXPECT_EQ(macroFileText(), before);
 }
 
-TEST_F(MacroEditorTest, InsertBeyondTheSizeEstimateWarnsAndKeepsTheEvent) {
-  // 4 + 2 * 248 = 500 bytes: one more two-byte event crosses the estimate.
-  std::vector<MacroEvent> events(248, MacroEvent{1, 4, {}, 20});
+TEST_F(MacroEditorTest, InsertNearTheDeviceLimitWarnsAndKeepsTheEvent) {
+  // 4 + 2 * 228 = 460 bytes: one more two-byte event crosses the warning size.
+  std::vector<MacroEvent> events(228, MacroEvent{1, 4, {}, 20});
   loadOneGroup({macroObject("M1", u"a", events)});
-  EXPECT_EQ(estimateImageSize(editor.current().data, 248), 500u);
-  EXPECT_EQ(editor.InsertEvent(248, MacroEvent{2, 4, {}, 20}), EditStatus::DoneSizeWarning);
-  EXPECT_EQ(store.groups()[0].macros[0].data.num, 249);
+  EXPECT_EQ(imageSizeOfEvents(editor.current().data, 228), kImageWarnSize);
+  EXPECT_EQ(editor.InsertEvent(228, MacroEvent{2, 4, {}, 20}), EditStatus::DoneSizeWarning);
+  EXPECT_EQ(store.groups()[0].macros[0].data.num, 229);
   EXPECT_EQ(editor.EditEvent(0, MacroEvent{1, 4, {}, 20}), EditStatus::DoneSizeWarning);
 }
 
-TEST_F(MacroEditorTest, SizeEstimate) {
+TEST_F(MacroEditorTest, ScrollsThatOverflowTheDeviceAreWarnedAbout) {
+  // Each scroll is a four-byte record: 127 of them fit (512 bytes), the 128th does not.
+  std::vector<MacroEvent> events(127, MacroEvent{status::kScrollDown, code::kScroll, {}, 10});
+  loadOneGroup({macroObject("M1", u"a", events)});
+  EXPECT_EQ(imageSizeOfEvents(editor.current().data, 127), kMaxImageSize);
+  EXPECT_EQ(editor.InsertEvent(127, MacroEvent{status::kScrollDown, code::kScroll, {}, 10}),
+            EditStatus::DoneSizeWarning);
+  const MacroData& stored = store.groups()[0].macros[0].data;
+  EXPECT_EQ(imageSizeOfEvents(stored, stored.num), 516u);
+  EXPECT_EQ(imageSizeLevel(516), ImageSizeLevel::Over);
+  EXPECT_FALSE(BuildDeviceImage(stored).ok());
+}
+
+TEST_F(MacroEditorTest, SizeIsTheImageBuildersSize) {
   struct Case {
     std::vector<MacroEvent> events;
     std::size_t size;
@@ -260,18 +274,21 @@ TEST_F(MacroEditorTest, SizeEstimate) {
       {{}, 4},
       {{{1, 4, {}, 127}}, 6},
       {{{1, 4, {}, 128}}, 10},
-      {{{0, code::kDpi, {}, 0}}, 6},
-      {{{0, code::kDpi, {}, 1}}, 10},
+      {{{0, code::kDpi, {}, 255}}, 8},
+      {{{0, code::kDpi, {}, 256}}, 12},
       {{{3, code::kMove, {}, 255}}, 10},
       {{{3, code::kMove, {}, 256}}, 14},
-      // Other codes repeat the length before them (nothing before the first).
-      {{{1, code::kMouseLeft, {}, 9999}}, 5},
-      {{{1, 4, {}, 500}, {1, code::kScroll, {}, 0}, {0, code::kDelay, {}, 0}}, 22},
+      {{{1, code::kMouseLeft, {}, 9999}}, 10},
+      {{{status::kScrollUp, code::kScroll, {}, 10}}, 8},
+      // A pure delay joins the event before it; one without an event before is dropped.
+      {{{0, code::kDelay, {}, 50}, {1, 4, {}, 20}, {0, code::kDelay, {}, 200}}, 10},
   };
   for (const auto& c : cases) {
     MacroData data;
     for (std::size_t i = 0; i < c.events.size(); ++i) data.setEvent(i, c.events[i]);
-    EXPECT_EQ(estimateImageSize(data, c.events.size()), c.size) << c.events.size();
+    data.num = static_cast<std::uint16_t>(c.events.size());
+    EXPECT_EQ(imageSizeOfEvents(data, c.events.size()), c.size) << c.events.size();
+    EXPECT_EQ(imageSizeOfEvents(data, c.events.size()), BuildDeviceImage(data).size);
   }
 }
 

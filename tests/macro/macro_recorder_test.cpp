@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "knowledge/key_scan_codes.h"
+#include "macro/macro_image.h"
 #include "macro_fixture.h"
 
 namespace qel::macro {
@@ -99,22 +102,54 @@ TEST_F(RecorderFixture, DelaysWrapAtMidnightAndStopAt50Seconds) {
   }
 }
 
-TEST_F(RecorderFixture, StopsAtTheSizeLimitKeepingTheEventThatCrossedIt) {
-  recorder.StartRecording(LoopOption::UntilRelease);
-  std::uint32_t t = 1000;
-  std::size_t events = 0;
-  std::string answer;
-  // Two-byte records: the events before the newest one pass 500 bytes at the 249th.
-  while (events < kMaxEvents) {
-    answer = at(t += 10, events % 2 ? Up : Down, kA);
-    ++events;
-    if (answer != "A") break;
+// Every press is followed later by a release of the same key.
+bool everyPressReleased(const MacroData& data) {
+  std::map<std::uint8_t, int> down;
+  for (std::size_t i = 0; i < data.num; ++i) {
+    if (data.macSta[i] == status::kPress) ++down[data.macVal[i]];
+    if (data.macSta[i] == status::kRelease) --down[data.macVal[i]];
   }
-  EXPECT_EQ(answer, "Over");
-  EXPECT_EQ(events, 250u);
-  EXPECT_EQ(recorder.recorded(), 250);
-  EXPECT_EQ(at(t += 10, Down, kB), "Over");  // nothing more until stopped
-  EXPECT_EQ(recorder.StopRecording().num, 250);
+  return std::all_of(down.begin(), down.end(), [](const auto& entry) { return entry.second == 0; });
+}
+
+TEST_F(RecorderFixture, StopsAtTheDeviceLimitWithEveryHeldKeyReleased) {
+  struct Case {
+    const char* what;
+    std::uint32_t step;  // ms between events: above 127 a key record takes five bytes
+    bool holdB;          // B is pressed first and held throughout
+  };
+  for (const auto& c : {Case{"short delays", 10, false}, Case{"short delays, B held", 10, true},
+                        Case{"long delays, B held", 200, true}}) {
+    recorder.StartRecording(LoopOption::UntilRelease);
+    std::uint32_t t = 1000;
+    if (c.holdB) {
+      EXPECT_EQ(at(t, Down, kB), "B");
+    }
+    std::string answer;
+    for (std::size_t n = 0; n < kMaxEvents && answer != "Over"; ++n) answer = at(t += c.step, n % 2 ? Up : Down, kA);
+    EXPECT_EQ(answer, "Over") << c.what;
+    EXPECT_EQ(at(t += c.step, Down, kA), "Over") << c.what;  // nothing more until stopped
+    const MacroData data = recorder.StopRecording();
+    const MacroImage image = BuildDeviceImage(data);
+    EXPECT_TRUE(image.ok()) << c.what << ": " << image.size;
+    EXPECT_GT(image.size, kMaxImageSize - 10) << c.what;  // it did fill the device
+    EXPECT_TRUE(everyPressReleased(data)) << c.what;
+    if (c.holdB) {
+      EXPECT_EQ(data.event(data.num - 1u), release(5, 20)) << c.what;
+    }
+  }
+}
+
+TEST_F(RecorderFixture, StoppingByHandReleasesTheKeysStillDown) {
+  recorder.StartRecording(LoopOption::Times);
+  at(1000, Down, kA);
+  at(1100, Down, kB);
+  const MacroData data = recorder.StopRecording();
+  ASSERT_EQ(data.num, 4);
+  EXPECT_EQ(data.event(0), press(4, 100));
+  EXPECT_EQ(data.event(1), press(5, 20));
+  EXPECT_EQ(data.event(2), release(5, 20));  // the latest press is released first
+  EXPECT_EQ(data.event(3), release(4, 20));
 }
 
 TEST_F(RecorderFixture, RightShiftFromALinuxKeyEventIsRecorded) {

@@ -396,7 +396,10 @@ TEST(MouseApply, UserMacrosTravelWithTheirButton) {
   rig.macros = collectBoundMacros(rig.model, macro::lookupIn(store));
   const auto result = rig.run(ApplyRig::full());
   EXPECT_TRUE(result.macroTooLong);
-  EXPECT_EQ(rig.mouse.read(0x04, 0, 0, 12, 8), (Bytes{0x0A, 0, 3, 0, 0x0A, 0, 4, 0}));
+  // The button whose macro does not fit gets no function: its slot may hold another
+  // macro from before, which it must not play.
+  EXPECT_EQ(rig.mouse.read(0x04, 0, 0, 12, 8), (Bytes{0x0A, 0, 3, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(result.buttonsWithoutMacro, (std::vector<std::string>{"btn_MouseKey_Click4"}));
   const auto image = *macro::deviceImageBytes(shortMacro);
   EXPECT_EQ(image, (Bytes{2, 0, 4, 0, 4, 20, 4, 0x94}));
   EXPECT_EQ(rig.mouse.read(0x08, 0, 3, 0, image.size()), image);

@@ -152,16 +152,18 @@ TEST(MouseButtons, UserMacros) {
   EXPECT_EQ(rig.send(150, 6), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(rig.mouse.commands(before), (std::vector<std::string>{"04/00", "04/00"}));
 
-  // A macro too long for the device: the key is written, nothing else.
+  // A macro too long for the device: the button gets no function (its slot may hold
+  // an older macro), and nothing else is sent.
   rig.image.macroIds[{0, 2}] = {"{G}", "{M}"};
   auto& longMacro = rig.macros[{"{G}", "{M}"}];
   longMacro.num = 500;
   for (std::size_t i = 0; i < 500; ++i) longMacro.setEvent(i, {static_cast<std::uint8_t>(1 + i % 2), 4, {}, 10});
   before = rig.mouse.memory().packetCount();
-  EXPECT_EQ(rig.send(120, 6), (Bytes{0x0A, 2, 6, 0}));
+  EXPECT_EQ(rig.send(120, 6), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(rig.mouse.commands(before), std::vector<std::string>{"04/00"});
-  EXPECT_EQ(rig.writer.failureCount(), 1);
+  EXPECT_EQ(rig.writer.failureCount(), 0);
   EXPECT_EQ(rig.writer.tooLongCount(), 1);
+  EXPECT_EQ(rig.writer.tooLongButtons(), std::vector<int>{2});
 }
 
 TEST(MouseButtons, CollectBoundMacrosTakesSlotsZeroToTwo) {

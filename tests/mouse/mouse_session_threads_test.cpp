@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "knowledge/device_feature_keys.h"
+#include "macro/macro_image.h"
+#include "macro/macro_store.h"
+#include "macro/macro_transfer.h"
 #include "messaging/messages.h"
 #include "mouse/apply_rig.h"
 #include "mouse/mouse_commands.h"
@@ -157,6 +160,76 @@ TEST(MouseSession, EditsWhileAWriteRunsAreWrittenWhenItEnds) {
     EXPECT_EQ(mouse.memory().stamp(0), readStamps(folder.folder)[0]) << twoEdits;
     EXPECT_EQ(session.model().description.stamps[0], readStamps(folder.folder)[0]) << twoEdits;
   }
+}
+
+// A macro that changes after its button was written leaves the stamps alone; the
+// next full check must still bring the mouse in step, and only once.
+TEST(MouseSession, AFullCheckRewritesButtonsWhoseMacroChanged) {
+  test::MouseFolder folder;
+  test::VirtualMouse mouse;
+  test::RecordingHub hub;
+  const auto twoEvents = [](std::uint8_t usage) {
+    macro::MacroData data;
+    data.macRpt = 1;
+    data.num = 2;
+    data.setEvent(0, {macro::status::kPress, usage, {}, 20});
+    data.setEvent(1, {macro::status::kRelease, usage, {}, 20});
+    return data;
+  };
+  const auto instance = folder.folder.parent_path() / "instance";
+  std::filesystem::create_directories(instance / "res/MacroDock/MacroData");
+  macro::MacroStore store(instance);
+  macro::MacroGroup group;
+  group.guid = "{G}";
+  group.macros.push_back({.guid = "{M}", .data = twoEvents(4)});
+  ASSERT_TRUE(store.insertGroup(0, group));
+  std::uint16_t nextStamp = 3000;
+  MouseSessionOptions options;
+  options.deviceFolder = folder.folder;
+  options.settingsFile = folder.settings;
+  options.modelName = std::string(kModelName);
+  options.hub = &hub;
+  options.mainWindow = kMainWindow;
+  options.macroLookup = macro::lookupIn(store);
+  options.macroStore = &store;
+  options.drawStamp = [&nextStamp] { return nextStamp++; };
+  MouseSession session(*mouse.link, options);
+  session.fill();
+  session.model().bindings[0]["btn_MouseKey_Click3"] = {0, 120, "InitNull", "{M}", "{G}"};
+  session.flags().force = true;
+  ASSERT_TRUE(session.requestApply(0, 0, true));
+  ASSERT_TRUE(session.waitForApply());
+  const auto slotHolds = [&mouse](const macro::MacroData& data) {
+    const auto image = *macro::deviceImageBytes(data);
+    return mouse.read(0x08, 0, 3, 0, image.size()) == image;
+  };
+  ASSERT_TRUE(slotHolds(twoEvents(4)));
+  // The macro file lists the button under this mouse and profile.
+  const std::u16string device = folder.folder.filename().u16string();
+  EXPECT_EQ(store.macro("{G}", "{M}")->bindings, (macro::BindingMap{{device, {{"Profile1", "Click3"}}}}));
+  const auto macroUpdates = [&hub] {
+    std::size_t count = 0;
+    for (const auto& [window, message] : hub.posted()) count += message.id == msg::kMacroUpdate;
+    return count;
+  };
+  EXPECT_GE(macroUpdates(), 1u);
+  const auto check = [&session] {
+    EXPECT_TRUE(session.requestApply(0, 0, true));
+    return session.waitForApply().value_or(MouseApplyResult{});
+  };
+  EXPECT_TRUE(check().stampsMatched);
+
+  store.mutableMacro("{G}", "{M}")->data = twoEvents(5);
+  const auto rewrite = check();
+  EXPECT_TRUE(rewrite.fullWrite);
+  EXPECT_TRUE(slotHolds(twoEvents(5)));
+  EXPECT_EQ(mouse.read(0x04, 0, 0, 12, 4), (test::Bytes{0x0A, 0, 3, 0}));
+  EXPECT_TRUE(check().stampsMatched);
+
+  // Gone from the store: the button is written without its macro.
+  ASSERT_TRUE(store.removeMacro(0, 0));
+  EXPECT_TRUE(check().fullWrite);
+  EXPECT_NE(mouse.read(0x04, 0, 0, 12, 4), (test::Bytes{0x0A, 0, 3, 0}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/settings_window_values.h"
 #include "keyboard/apply_reporter.h"
+#include "keyboard/keyboard_macro_keys.h"
 #include "knowledge/key_translator.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
@@ -158,8 +159,9 @@ void KeyboardPage::notify(const Notification& n) {
     return;
   }
   if (isPageNotification(n, shell::PageNotification::DeviceConfig)) {
-    // Macros may have been renamed on the macro page meanwhile.
+    // Macros may have been renamed, edited or deleted on the macro page meanwhile.
     showKeys();
+    session_->requestCheckIfMacrosChanged();
     return;
   }
   if (isPageNotification(n, shell::PageNotification::StatusByte)) {
@@ -208,7 +210,9 @@ bool KeyboardPage::applyProgress(const WindowMessage& message) {
   showAll();
   noticeState_.setWriteResult(shell::keyboardWriteNotice(*result, texts()));
   showNotice();
-  if (result->userMessage) showMessage(QString::fromStdString(*result->userMessage));
+  if (result->userMessage) {
+    showMessage(QString::fromStdString(*result->userMessage), keyboard::keyListText(result->keysWithoutMacro));
+  }
   return true;
 }
 

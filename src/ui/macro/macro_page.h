@@ -118,7 +118,7 @@ class MacroPage : public DevicePage {
   void showEvents();
   void addEventRow(const macro::MacroData& data, std::size_t index);
   void showDelay(const macro::MacroData& data, std::size_t index);
-  void showEventCount(std::size_t count);
+  void showImageSize(const macro::MacroData* data);
   void selectEventRow(int row);
   int selectedEvent() const;
   void showLoopMode();

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include "macro/macro_event_text.h"
+#include "macro/macro_events.h"
+#include "macro/macro_image.h"
 #include "macro/macro_store.h"
 #include "messaging/messages.h"
 #include "platform/debug_log.h"
@@ -131,13 +133,25 @@ void MacroPage::showEvents() {
     }
   }
   --updating_;
-  showEventCount(shown ? data.num : 0);
+  showImageSize(shown ? &data : nullptr);
 }
 
-void MacroPage::showEventCount(std::size_t count) {
-  if (auto* label = root_ ? root_->findChild<QLabel*>(QStringLiteral("lab_Macro_EventCount")) : nullptr) {
-    label->setText(QStringLiteral("%1 / %2").arg(count).arg(macro::kMaxEvents));
+void MacroPage::showImageSize(const macro::MacroData* data) {
+  auto* label = root_ ? root_->findChild<QLabel*>(QStringLiteral("lab_Macro_EventCount")) : nullptr;
+  if (!label) return;
+  const std::size_t size = data ? macro::imageSizeOfEvents(*data, data->num) : 0;
+  QString shown = text("MacroSizeBytes").arg(size).arg(macro::kMaxImageSize);
+  switch (macro::imageSizeLevel(size)) {
+    case macro::ImageSizeLevel::Near:
+      shown += QStringLiteral(" - ") + text("MacroSizeNear");
+      break;
+    case macro::ImageSizeLevel::Over:
+      shown += QStringLiteral(" - ") + text("MacroSizeOver");
+      break;
+    case macro::ImageSizeLevel::Fits:
+      break;
   }
+  label->setText(shown);
 }
 
 void MacroPage::addEventRow(const macro::MacroData& data, std::size_t index) {

@@ -116,7 +116,7 @@ void MacroPage::record(const KeyStroke& stroke) {
   if (QTreeWidget* list = eventList(); list && list->topLevelItemCount() > 0) {
     list->scrollToItem(list->topLevelItem(list->topLevelItemCount() - 1));
   }
-  showEventCount(events.num);
+  showImageSize(&events);
 }
 
 void MacroPage::showRecordButton() {

@@ -15,6 +15,7 @@
 #include "messaging/messages.h"
 #include "mouse/mouse_button_functions.h"
 #include "mouse/mouse_commands.h"
+#include "mouse/mouse_macros.h"
 #include "mouse/mouse_page_edits.h"
 #include "platform/debug_log.h"
 #include "ui/toolkit/busy_indicator.h"
@@ -89,6 +90,7 @@ void MousePage::setDevice(const PageDevice& device) {
       options.hub = services_.window->hub();
       options.mainWindow = services_.window->windowId();
       if (services_.macros) options.macroLookup = macro::lookupIn(*services_.macros);
+      options.macroStore = services_.macros;
       session_ = std::make_unique<mouse::MouseSession>(services_.session->link(), std::move(options));
       fill();
     }
@@ -264,7 +266,9 @@ bool MousePage::applyProgress(const WindowMessage& message) {
   refreshNames();
   updateButtonMap();
   showAll();
-  if (result->macroTooLong) showMessage(std::string(macro::kMacroTooLongMessage));
+  if (result->macroTooLong) {
+    showMessage(std::string(macro::kMacroTooLongMessage), mouse::buttonListText(result->buttonsWithoutMacro));
+  }
   // A switch asked for while the run went on starts now.
   if (switchWaiting_) postApply(0, true);
   return true;

@@ -8,7 +8,9 @@
 
 #include "keyboard_page_fixture.h"
 #include "knowledge/key_translator.h"
+#include "macro/macro_image.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 
 namespace qel::ui::test {
 namespace {
@@ -154,6 +156,66 @@ TEST_F(KeyboardPageTest, AKeyPlaysAMacroOfTheStore) {
   EXPECT_NE(memory().read(0x08, 0, static_cast<std::uint8_t>(key.normalMacro.memoryId), 0, 32), Bytes(32, 0));
   const QString text = control<QPushButton>(QStringLiteral("btn_KBKey_A"))->toolTip();
   EXPECT_TRUE(text.contains(QStringLiteral("M:") + QString::fromStdU16String(macro.name))) << text.toStdString();
+}
+
+TEST_F(KeyboardPageTest, AKeyWhoseMacroDoesNotFitGetsNoFunctionAndTheUserIsTold) {
+  start();
+  auto* macros = window_->macros();
+  ASSERT_TRUE(macros && !macros->groups().empty() && !macros->groups()[0].macros.empty());
+  // 128 scrolls of four bytes each: 516 bytes, more than the keyboard holds.
+  macros->workingCopy() = macros->groups()[0].macros[0];
+  macro::MacroData& data = macros->workingCopy().data;
+  data.clear();
+  data.macRpt = 1;
+  data.num = 128;
+  for (std::size_t i = 0; i < 128; ++i) data.setEvent(i, {macro::status::kScrollDown, macro::code::kScroll, {}, 10});
+  ASSERT_TRUE(macros->storeWorkingCopy(0, 0));
+
+  KeyPopupWindow* popup = openKey(QStringLiteral("btn_KBKey_A"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("opt_KeyPop_Macro"));
+  auto* list = popup->findChild<QListWidget*>(QLatin1String(KeyPopupWindow::kMacroList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  waitIdle();
+  ASSERT_EQ(kb().model().current().keys.at("btn_KBKey_A").normalCode, 700);
+  // No function rather than a play of whatever the slot held before.
+  EXPECT_EQ(keyEntry(kKeyA), Bytes(4, 0));
+  ASSERT_EQ(messages_, (std::vector<QString>{QStringLiteral("maxMacroWarn")}));
+  EXPECT_TRUE(messageTexts_[0].endsWith(QStringLiteral("\nA"))) << messageTexts_[0].toStdString();
+}
+
+TEST_F(KeyboardPageTest, ABoundMacroEditedElsewhereReachesTheKeyboardWhenThePageIsBack) {
+  start();
+  auto* macros = window_->macros();
+  ASSERT_TRUE(macros && !macros->groups().empty() && !macros->groups()[0].macros.empty());
+  KeyPopupWindow* popup = openKey(QStringLiteral("btn_KBKey_A"));
+  ASSERT_NE(popup, nullptr);
+  clickIn(*popup, QStringLiteral("opt_KeyPop_Macro"));
+  auto* list = popup->findChild<QListWidget*>(QLatin1String(KeyPopupWindow::kMacroList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  waitIdle();
+  const auto slot = static_cast<std::uint8_t>(kb().model().current().keys.at("btn_KBKey_A").normalMacro.memoryId);
+  // The macro page (or an import) changes the macro; the stamps know nothing of it.
+  macros->workingCopy() = macros->groups()[0].macros[0];
+  macro::MacroData& data = macros->workingCopy().data;
+  data.clear();
+  data.macRpt = 1;
+  data.num = 2;
+  data.setEvent(0, {macro::status::kPress, 0x1D, {}, 30});
+  data.setEvent(1, {macro::status::kRelease, 0x1D, {}, 30});
+  ASSERT_TRUE(macros->storeWorkingCopy(0, 0));
+  const auto image = macro::deviceImageBytes(data);
+  ASSERT_TRUE(image);
+  ASSERT_NE(memory().read(0x08, 0, slot, 0, image->size()), *image);
+  // The keyboard page comes to the front again.
+  ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kDeviceConfig, 1, 1, {}}));
+  waitIdle();
+  EXPECT_EQ(memory().read(0x08, 0, slot, 0, image->size()), *image);
+  EXPECT_EQ(keyEntry(kKeyA)[0], 0x0A);
 }
 
 TEST_F(KeyboardPageTest, AScrollControlOfTheLayoutEditsTheCurrentProfilesEntry) {

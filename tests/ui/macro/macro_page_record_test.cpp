@@ -2,9 +2,11 @@
 // page holds the keyboard, and the item editor: insert, edit and delete of events.
 
 #include <QComboBox>
+#include <QLabel>
 
 #include "macro/macro_data.h"
 #include "macro/macro_events.h"
+#include "macro/macro_image.h"
 #include "macro_page_test_fixture.h"
 
 namespace qel::ui::test {
@@ -109,9 +111,10 @@ TEST_F(MacroRecordTest, TabTravelsThroughTheMainWindowAndKeepsItsPlace) {
   EXPECT_EQ(stored().event(3), key(43, false, 20));
 }
 
-TEST_F(MacroRecordTest, StopsAtTheDeviceSizeWithRecordWarn) {
+TEST_F(MacroRecordTest, StopsAtTheDeviceSizeWithRecordWarnAndReleasesHeldKeys) {
   startOnNewMacro();
   startRecording();
+  press(kLeftShift);  // held until the recording ends
   // Presses and releases 200 ms apart take six bytes each in the device.
   int sent = 0;
   while (page_->recording() && sent < 400) {
@@ -129,14 +132,26 @@ TEST_F(MacroRecordTest, StopsAtTheDeviceSizeWithRecordWarn) {
   ASSERT_EQ(dialogs_->messages.size(), 1u);
   EXPECT_EQ(dialogs_->messages[0].title, text("Tip"));
   EXPECT_EQ(dialogs_->messages[0].text, text("RecordWarn"));
-  // The events before the one that crossed the limit fit; it stays too.
-  EXPECT_EQ(stored().num, sent);
-  EXPECT_GT(macro::estimateImageSize(stored(), stored().num - 1u), macro::kImageWarnSize);
-  EXPECT_LE(macro::estimateImageSize(stored(), stored().num - 2u), macro::kImageWarnSize);
-  EXPECT_EQ(events()->topLevelItemCount(), sent);
+  // The macro fits the device and lets go of every key it pressed.
+  const macro::MacroImage image = macro::BuildDeviceImage(stored());
+  ASSERT_TRUE(image.ok()) << image.size;
+  EXPECT_GT(image.size, macro::kImageWarnSize);
+  int shiftDown = 0, zDown = 0;
+  for (const auto& event : storedEvents()) {
+    const int change = event.status == macro::status::kPress ? 1 : -1;
+    (event.code == 225 ? shiftDown : zDown) += change;
+  }
+  EXPECT_EQ(shiftDown, 0);
+  EXPECT_EQ(zDown, 0);
+  EXPECT_EQ(storedEvents().back(), key(225, false, 20));
+  EXPECT_EQ(events()->topLevelItemCount(), stored().num);
+  // The page shows the real size, and that it is near the limit.
+  EXPECT_EQ(control<QLabel>("lab_Macro_EventCount")->text(),
+            text("MacroSizeBytes").arg(image.size).arg(512) + " - " + text("MacroSizeNear"));
   // Keys after the stop reach nobody.
+  const int kept = stored().num;
   press(kA);
-  EXPECT_EQ(stored().num, sent);
+  EXPECT_EQ(stored().num, kept);
 }
 
 TEST_F(MacroRecordTest, RecordingNeedsAMacro) {
