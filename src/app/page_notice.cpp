@@ -41,7 +41,11 @@ std::optional<PageNotice> keyboardWriteNotice(const keyboard::ApplyResult& resul
 }
 
 std::optional<PageNotice> mouseWriteNotice(const mouse::MouseApplyResult& result, const LanguageTexts& texts) {
-  if (result.commandsFailed <= 0) return std::nullopt;
+  if (result.commandsFailed <= 0) {
+    // A run that found no way to the mouse may have sent nothing at all.
+    if (result.outcome != device::ApplyOutcome::DeviceLost) return std::nullopt;
+    return writeFailed(texts, textOr(texts, "WriteFailedLost", "the device could not be reached"));
+  }
   debugLog("mouse page: " + std::to_string(result.commandsFailed) + " of " + std::to_string(result.commandsSent) +
            " commands of profile " + std::to_string(result.profile) + " failed");
   std::string reason = textOr(texts, "WriteFailedRefused", "the device did not accept %1 of %2 commands");

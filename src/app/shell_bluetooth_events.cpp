@@ -1,6 +1,7 @@
 #include "app/shell_bluetooth_events.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/device_session.h"
 #include "device/bluetooth_text.h"
@@ -56,9 +57,15 @@ void BluetoothEvents::response(std::int32_t code, const std::string& text) {
   const bool mouse = kind == static_cast<int>(BluetoothResponseKind::Mouse);
   if (code < device::bluetooth_event::kFirstResponse || (!keyboard && !mouse)) return;
   selection_.linkState().bluetoothMode = 1;
-  const auto reply = device::parseReportText(text);
+  std::string why;
+  const auto reply = device::parseReportText(text, &why);
   if (!reply) {
-    debugLog("bluetooth event " + std::to_string(code) + ": the reply is not a report text");
+    debugLog("bluetooth event " + std::to_string(code) + ": the reply is not a report text (" + why + ")");
+    return;
+  }
+  // Only the command report answers a request; anything else would be decoded as one.
+  if ((*reply)[0] != device::kFeatureReportId) {
+    debugLog("bluetooth event " + std::to_string(code) + ": reply skipped, report id " + std::to_string((*reply)[0]));
     return;
   }
   // A status reply answers the keyboard's poll: the display follows it as over USB.

@@ -132,6 +132,10 @@ TEST_F(ShellDevices, BluetoothEvents) {
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x601)), (Lines{"response mouse 6 129"}));
   EXPECT_EQ(deliver(text(2065, "not hex", 0, 0x500)), Lines{});
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x700)), Lines{});
+  // A short text or another report is never taken for an answer.
+  EXPECT_EQ(deliver(text(2065, "06 00 00 81", 0, 0x500)), Lines{});
+  reply[0] = 1;
+  EXPECT_EQ(deliver(text(2065, std::string(device::textView(device::reportText(reply))), 0, 0x500)), Lines{});
   EXPECT_EQ(deliver(text(2065, "query", 0, 17)), Lines{});  // no bridge: the query fails quietly
 
   // Connection lost: back to the cable.
