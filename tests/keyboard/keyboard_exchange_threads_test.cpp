@@ -280,6 +280,38 @@ TEST(KeyboardExchange, AWriteCutAnywhereIsRedoneInFullAtTheNextStart) {
   }
 }
 
+// A write cut while the program goes on (the run stopped, or the keyboard lost half-way):
+// the page takes the result, and its next check still writes the whole profile, since
+// the keyboard holds part of a configuration under its old stamp.
+TEST(KeyboardExchange, AWriteCutWhileTheProgramGoesOnIsRedoneInFull) {
+  for (const int cut : {3, 12, 60}) {
+    SCOPED_TRACE(cut);
+    KeyboardFolder folder;
+    std::size_t cutAt = 0;
+    auto timing = device::TransportTiming::none();
+    Rig* rigOf = nullptr;
+    timing.wait = [&](std::chrono::milliseconds) {
+      if (cutAt != 0 && rigOf->keyboard.memory().packetLog().size() >= cutAt) {
+        cutAt = 0;
+        rigOf->session->stopApply();
+      }
+    };
+    Rig rig(folder, {}, timing);
+    rigOf = &rig;
+    ASSERT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+    ASSERT_TRUE(rig.session->assignFunction("btn_KBKey_A", 0x05));
+    rig.session->requestFullWrite();
+    cutAt = rig.keyboard.memory().packetLog().size() + static_cast<std::size_t>(cut);
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Stopped);
+
+    rig.session->requestCheck();
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::FullWrite);
+    EXPECT_EQ(rig.keyboard.memory().read(0x04, 0, 0, 204, 4), (Bytes{2, 5, 0, 0}));
+    rig.session->requestCheck();
+    EXPECT_EQ(rig.apply().outcome, ApplyOutcome::Unchanged);
+  }
+}
+
 // The program killed during an import, after the profile files and before the rest:
 // a child process runs the import with a file size limit just below the new working
 // file, so the system ends it there (SIGXFSZ). The next start writes the whole
