@@ -1,7 +1,8 @@
 // The UI thread against a device that takes 1.5 s to answer (in-process virtual
 // devices; every set and get waits 750 ms): the longest time the UI thread is busy
 // with one piece of work during a status poll (the timer's tick, then the answer's
-// display) and during a page change (the click with its poll, then the answer).
+// display), during a page change (the click with its poll, then the answer), and
+// during discovery at start-up and at a rescan (the device plugged in again).
 // The poll's read itself runs on the poll worker. Goal: every piece under 16 ms.
 // Counters: ui_max_ms (the longest piece in all iterations), ui_pieces (pieces timed);
 // the time column is one whole poll or page change, answer included.
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/device_session.h"
 #include "app/shell_core.h"
@@ -53,8 +55,16 @@ class TimedHandler final : public MessageHandler {
   shell::MainWindowCore& core_;
 };
 
+sim::Faults slowDevice() {
+  sim::Faults slow;
+  slow.slowReplies = -1;
+  slow.replyDelayMs = 750;
+  return slow;
+}
+
 struct Rig {
-  Rig(bool withMouse) {
+  // slowFromStart: the devices are slow before "windowinit" (else only afterwards).
+  explicit Rig(bool withMouse, bool slowFromStart = false) {
     std::filesystem::copy_file(test::sourceDir() / "res" / "Set.ini", dir.path() / "Set.ini");
     auto keyboard = backend->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     devices.push_back(keyboard);
@@ -64,15 +74,21 @@ struct Rig {
     core->setWindow(shell::test::LoopHub::kWindow);
     handler = std::make_unique<TimedHandler>(*core);
     hub.attach(*handler);
-    hub.onUi([&] {
+    if (slowFromStart) slowDown();
+    onUi([&] {
       core->create();
       core->windowInit(session.get());
     });
     shell::test::waitForPolls(hub, *core);
-    sim::Faults slow;
-    slow.slowReplies = -1;
-    slow.replyDelayMs = 750;
-    for (auto& device : devices) device.memory->setFaults(slow);
+    slowDown();
+    // Start-up is measured apart from what follows.
+    hub.onUi([&] {
+      startUp = std::exchange(handler->longest, {});
+      handler->pieces = 0;
+    });
+  }
+  void slowDown() {
+    for (auto& device : devices) device.memory->setFaults(slowDevice());
   }
   ~Rig() {
     hub.shutdown();
@@ -103,6 +119,7 @@ struct Rig {
   shell::test::RecordingView view;
   std::unique_ptr<shell::MainWindowCore> core;
   std::unique_ptr<TimedHandler> handler;
+  Clock::duration startUp{};  // the longest piece of creation and "windowinit" with its first answers
 };
 
 void BM_StatusPollOnASlowDevice(benchmark::State& state) {
@@ -126,6 +143,41 @@ void BM_PageChangeOnASlowDevice(benchmark::State& state) {
   rig.report(state);
 }
 BENCHMARK(BM_PageChangeOnASlowDevice)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// Creation and "windowinit" (discovery, selection, the first polls handed over) up to
+// the first answers; a new window each time.
+void BM_StartUpWithASlowDevice(benchmark::State& state) {
+  Clock::duration longest{};
+  for (auto _ : state) {
+    Rig rig(true, true);
+    longest = std::max(longest, rig.startUp);
+  }
+  state.counters["ui_max_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_StartUpWithASlowDevice)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The keyboard unplugged and plugged in again: the rescan of the arrival, its settle
+// and the poll that follows.
+void BM_RescanWithASlowDevice(benchmark::State& state) {
+  Rig rig(false);
+  for (auto _ : state) {
+    rig.backend->unplug("kb");
+    rig.onUi([&] {
+      rig.core->deviceChanged(shell::DeviceChange::Removal, rig.devices[0].command.path);
+      rig.core->settle(shell::DeviceChange::Removal);
+    });
+    rig.devices[0] = rig.backend->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
+    rig.devices[0].memory->setFaults(slowDevice());
+    rig.onUi([&] {
+      if (rig.core->deviceChanged(shell::DeviceChange::Arrival, rig.devices[0].command.path)) {
+        rig.core->settle(shell::DeviceChange::Arrival);
+      }
+    });
+    if (!shell::test::waitForPolls(rig.hub, *rig.core)) state.SkipWithError("no answer");
+  }
+  rig.report(state);
+}
+BENCHMARK(BM_RescanWithASlowDevice)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
