@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "shell_fixture.h"
 
@@ -83,6 +84,8 @@ struct SilentCase {
   const char* mark;
   const char* answered;  // a line of the answer that follows
 };
+
+void PrintTo(const SilentCase& row, std::ostream* out) { *out << row.name; }
 
 class ShellSilentDevice : public ShellPollWorker, public testing::WithParamInterface<SilentCase> {};
 
