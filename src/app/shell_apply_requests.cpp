@@ -9,7 +9,12 @@ ApplyRequests::ApplyRequests(const DeviceSelection& selection, StatusPolls& poll
     : selection_(selection), polls_(polls), view_(view) {}
 
 void ApplyRequests::keyboardApply(std::int64_t wParam, std::int64_t lParam) {
-  if (!selection_.deviceInUse() || !polls_.claimKeyboard()) return;
+  if (!selection_.deviceInUse()) return;
+  if (polls_.pollOut(device::DeviceKind::Keyboard)) {
+    polls_.afterPoll(device::DeviceKind::Keyboard, [this, wParam, lParam] { keyboardApply(wParam, lParam); });
+    return;
+  }
+  if (!polls_.claimKeyboard()) return;
   keyboard_ = {wParam, lParam};
   polls_.pauseTimer(timer::kKeyboardStatus);
   if (!view_.startKeyboardApply(wParam, lParam)) polls_.keyboardApplyFinished();
@@ -17,6 +22,10 @@ void ApplyRequests::keyboardApply(std::int64_t wParam, std::int64_t lParam) {
 
 void ApplyRequests::mouseApply(std::int64_t wParam, std::int64_t lParam) {
   if (!selection_.deviceInUse()) return;
+  if (polls_.pollOut(device::DeviceKind::Mouse)) {
+    polls_.afterPoll(device::DeviceKind::Mouse, [this, wParam, lParam] { mouseApply(wParam, lParam); });
+    return;
+  }
   // An edit made while a write runs goes to the page all the same: its session keeps
   // the request for the end of that write.
   const bool claimed = polls_.claimMouse();

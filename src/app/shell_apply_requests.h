@@ -2,7 +2,8 @@
 // The pages' and the settings window's requests for a write: the keyboard's
 // (msg::kKeyboardApply, the sleep time) and the mouse's (msg::kMouseApply, the
 // settings window's mouse options, kept until the mouse page takes them). A request
-// holds the device's busy flag and pauses its status poll until the run ends.
+// holds the device's busy flag and pauses its status poll until the run ends; one
+// made while a poll's read is out runs when its answer has come.
 
 #include <cstdint>
 #include <utility>

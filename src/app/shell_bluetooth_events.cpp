@@ -40,12 +40,15 @@ void BluetoothEvents::handle(std::int32_t code, const std::string& text) {
       return;
     }
     case BluetoothEventCode::QueryRequest:
-      if (DeviceSession* session = selection_.session()) {
-        auto& record = session->link().commandRecord(device::DeviceKind::Keyboard);
-        record.clear();
-        record.operation = device::op::kBridgeQuery;
-        session->link().DeviceWrite(device::DeviceKind::Keyboard);
-      }
+      // The keyboard's record may be with the poll worker: the query waits for its answer.
+      polls_.afterPoll(device::DeviceKind::Keyboard, [this] {
+        if (DeviceSession* session = selection_.session()) {
+          auto& record = session->link().commandRecord(device::DeviceKind::Keyboard);
+          record.clear();
+          record.operation = device::op::kBridgeQuery;
+          session->link().DeviceWrite(device::DeviceKind::Keyboard);
+        }
+      });
       return;
   }
   response(code, text);

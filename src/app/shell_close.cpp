@@ -24,7 +24,9 @@ void CloseBehaviour::load() {
 }
 
 void CloseBehaviour::closeClicked() {
-  if (polls_.keyboardBusy()) return;
+  // A write must not be cut short; a status poll, which may wait long for a silent
+  // device, may.
+  if (polls_.keyboardWriting()) return;
   view_.closeOpenPopup();
   if (remind_ != 0) {
     view_.showCloseDialog(closeOption_, remind_);

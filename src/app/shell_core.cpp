@@ -247,6 +247,11 @@ std::int64_t MainWindowCore::handleMessage(const WindowMessage& message) {
     case msg::kKeyboardPoll:
       polls_.keyboardPoll(w, l);
       break;
+    case msg::kStatusAnswer:
+      if (const auto* answer = std::any_cast<std::shared_ptr<const StatusPollAnswer>>(&message.payload)) {
+        if (*answer) polls_.answer(**answer);
+      }
+      break;
     case msg::kKeyboardApply:
       applies_.keyboardApply(w, l);
       break;

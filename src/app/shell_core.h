@@ -88,7 +88,10 @@ class MainWindowCore final : public PageHost {
   void switchSkin();
   void exitRoutine() { close_.exitRoutine(); }
   // Stops the threads (also done by the destructor).
-  void stopThreads() { input_.stop(); }
+  void stopThreads() {
+    input_.stop();
+    polls_.stopWorker();
+  }
 
   // The apply workers end here (any thread is fine: the flags are atomic; the timers
   // go through the hub).
@@ -110,6 +113,8 @@ class MainWindowCore final : public PageHost {
   int bluetoothFailures() const { return bluetooth_.failures(); }
   bool keyboardBusy() const { return polls_.keyboardBusy(); }
   bool mouseBusy() const { return polls_.mouseBusy(); }
+  // A status poll waits for its answer (UI thread).
+  bool pollsOut() const { return polls_.pollsOut(); }
   int closeOption() const { return close_.closeOption(); }
   int remind() const { return close_.remind(); }
   int language() const { return appearance_.language(); }

@@ -1,15 +1,21 @@
 #pragma once
 // The status polls of the selected keyboard and the first present mouse, their two
 // timers, the busy flags a poll and a write share, and the connection display that
-// follows the keyboard's answers. Polls run on the UI thread; the busy flags are
-// atomic because apply workers end on their own threads.
+// follows the keyboard's answers. The UI thread claims the device and hands the read
+// to the poll worker; the answer comes back through the hub and is shown here. The
+// busy flags are atomic because apply workers end on their own threads.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "app/shell_device_selection.h"
 #include "app/shell_view.h"
+#include "app/status_poll_worker.h"
 #include "messaging/message_hub.h"
 
 namespace qel::shell {
@@ -24,9 +30,12 @@ class StatusPolls {
   void start();
 
   // msg::kKeyboardPoll / msg::kMousePoll: changed 1 refreshes the connection display;
-  // lParam 1 hands the status byte to the page.
+  // lParam 1 hands the status byte to the page. Asked while a poll of the kind is
+  // out, the poll runs once more after its answer.
   void keyboardPoll(std::int64_t changed, std::int64_t lParam);
   void mousePoll(std::int64_t changed, std::int64_t lParam);
+  // msg::kStatusAnswer: the worker's read, shown as a poll on the UI thread would have.
+  void answer(const StatusPollAnswer& answer);
   void refreshConnection();
   // The arrival or removal of a device has settled: selects again and polls.
   void reselect();
@@ -48,13 +57,40 @@ class StatusPolls {
   bool claimMouse() { return !mouseBusy_.exchange(true); }
   bool keyboardBusy() const { return keyboardBusy_; }
   bool mouseBusy() const { return mouseBusy_; }
+  // A write (not a poll) holds the keyboard.
+  bool keyboardWriting() const { return keyboardBusy_ && !keyboard_.out; }
+  // A poll of the kind waits for its answer (UI thread).
+  bool pollOut(device::DeviceKind kind) const { return slot(kind).out; }
+  bool pollsOut() const { return keyboard_.out || mouse_.out; }
+  // Runs once the answer of the poll that is out has been shown (UI thread): a write
+  // asked for meanwhile waits for the device rather than be lost.
+  void afterPoll(device::DeviceKind kind, std::function<void()> work);
   // An apply run ended (any thread): the device is free and its poll runs again.
   void keyboardApplyFinished();
   void mouseApplyFinished();
+  // The program is closing: the read under way ends, nothing more is read.
+  void stopWorker() { worker_.reset(); }
 
   int lastOnline() const { return lastOnline_; }
 
  private:
+  // What the UI thread keeps of one kind's polls.
+  struct Slot {
+    bool out = false;                                            // a read is with the worker
+    std::optional<std::pair<std::int64_t, std::int64_t>> again;  // asked for meanwhile: changed, lParam
+    std::vector<std::function<void()>> afterAnswer;
+    bool silent = false;  // the last poll got no answer; the card says so
+  };
+  Slot& slot(device::DeviceKind kind) { return kind == device::DeviceKind::Keyboard ? keyboard_ : mouse_; }
+  const Slot& slot(device::DeviceKind kind) const { return kind == device::DeviceKind::Keyboard ? keyboard_ : mouse_; }
+  // Hands the read to the worker; false when there is no session to read from.
+  bool submit(const StatusPollRequest& request);
+  void keyboardAnswer(const StatusPollAnswer& answer);
+  void mouseAnswer(const StatusPollAnswer& answer);
+  // The kind's device is free again: what waited for the answer runs now.
+  void release(device::DeviceKind kind);
+  void showSilence();
+
   DeviceSelection& selection_;
   MessageHub& hub_;
   ShellView& view_;
@@ -63,6 +99,9 @@ class StatusPolls {
   std::atomic<bool> mouseBusy_{false};
   int lastOnline_ = 0;
   std::set<int> timers_;  // status timers that run
+  Slot keyboard_;
+  Slot mouse_;
+  std::unique_ptr<StatusPollWorker> worker_;  // made with the first read
 };
 
 }  // namespace qel::shell

@@ -58,6 +58,8 @@ class ShellView {
   virtual void showKeyboardBattery(int /*percent*/, bool /*low*/) {}
   virtual void showInCharge(bool) {}
   virtual void showMouseStatus(const MouseStatusDisplay&) {}
+  // The status card's device did not answer its last poll (the card shows it).
+  virtual void showNotResponding(Page) {}
   virtual void showDevices(const std::vector<DeviceListItem>&) {}
   virtual void hideRedPoint() {}
   virtual void applyLanguage(int /*index*/) {}

@@ -38,6 +38,7 @@ inline constexpr int kMacroUpdate = 2047;          // macro bindings changed: wP
 inline constexpr int kMouseApply = 2051;  // mouse write: wParam kind (bits 0-6) | kMouseApplyFull, lParam profile
 inline constexpr int kMousePoll = 2053;   // mouse status poll: wParam 1 changed, lParam 1 page hears the byte
 inline constexpr int kStopKeyboardTimer = 2054;   // the keyboard's status poll pauses (a long page operation)
+inline constexpr int kStatusAnswer = 2055;        // poll worker: payload the status read (shell::StatusPollAnswer)
 inline constexpr int kDestroySetting = 2056;      // the settings window closes
 inline constexpr int kOverlay = 2057;             // wParam 1 shows the dark overlay, 0 hides it
 inline constexpr int kMessagePopupDone = 2058;    // the message popup was answered: save and hide

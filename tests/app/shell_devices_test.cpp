@@ -31,8 +31,9 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
   const Lines settled = onUi([&] { core_->settle(DeviceChange::Removal); });
   EXPECT_EQ(core_->selectedEntry(), 2);
   // Behind the receiver the battery byte's bit 7 is the charging mark: 0xE4 is 100 %, charging.
-  EXPECT_EQ(settled, (Lines{"battery 100 ok", "in_charge 1", "kbStatusByte 0", "connection res/Home/2.4GConnect.png -",
-                            "devices 010"}));
+  // The list is shown at once; the poll's answer follows from its worker.
+  EXPECT_EQ(settled, (Lines{"devices 010", "battery 100 ok", "in_charge 1", "kbStatusByte 0",
+                            "connection res/Home/2.4GConnect.png -"}));
 
   // The cable comes back: it is preferred again.
   auto again = plug(kCable);
@@ -73,7 +74,8 @@ TEST_F(ShellDevices, UnplugDuringAStatusPollLeavesTheCableDisplayAlone) {
   auto cable = plug(kCable);
   start();
   backend_->unplug(kCable);  // gone before the notification arrives
-  EXPECT_EQ(deliver({2067, 0, 1}), Lines{});
+  // The link stays as it was (the removal will tell); the card says the keyboard is silent.
+  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/UsbConnect.png charge", "notResponding keyboard"}));
   EXPECT_EQ(core_->online(), 1);
   EXPECT_FALSE(core_->keyboardBusy());
 }
@@ -86,8 +88,9 @@ TEST_F(ShellDevices, FailedPollBehindTheReceiverTakesItOffline) {
   sim::Faults faults;
   faults.dropReplies = 100;  // the device stops answering mid-poll
   receiver.memory->setFaults(faults);
-  EXPECT_EQ(deliver({2067, 0, 0}), Lines{});  // lParam 0: online stays
-  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/2.4GNoConnect.png -"}));
+  // lParam 0: online stays, but the card says the receiver did not answer.
+  EXPECT_EQ(deliver({2067, 0, 0}), (Lines{"connection res/Home/2.4GConnect.png -", "notResponding keyboard"}));
+  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/2.4GNoConnect.png -", "notResponding keyboard"}));
   EXPECT_EQ(core_->online(), 0);
 }
 
@@ -140,7 +143,7 @@ TEST_F(ShellDevices, BluetoothEvents) {
 
   // Connection lost: back to the cable.
   EXPECT_EQ(deliver(text(2065, "lost", 0, 2)),
-            (Lines{"battery 80 ok", "in_charge 0", "kbStatusByte 0", "connection res/Home/UsbConnect.png charge"}));
+            (Lines{"connection res/Home/UsbConnect.png charge", "battery 80 ok", "in_charge 0", "kbStatusByte 0"}));
   EXPECT_FALSE(core_->bluetoothMode());
 }
 

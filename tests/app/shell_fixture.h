@@ -59,7 +59,12 @@ class ShellFixture : public testing::Test {
       core_->windowInit(session_.get());
     });
     hub_.drain();  // the hidden-start message posted by windowinit
+    EXPECT_TRUE(settlePolls());
   }
+
+  // Status polls read on a worker: waits (deadline 10 s) until every poll's answer has
+  // been shown, including polls that answers started in turn.
+  bool settlePolls() { return !core_ || waitForPolls(hub_, *core_); }
 
   // Ends the threads: the hub lets go of waiting senders first.
   void stop() {
@@ -73,6 +78,7 @@ class ShellFixture : public testing::Test {
     hub_.onUi([&] { view_.clear(); });
     EXPECT_TRUE(hub_.post(LoopHub::kWindow, std::move(message)));
     hub_.drain();
+    EXPECT_TRUE(settlePolls());
     return view_.calls;
   }
   // Runs on the UI thread and returns what the view was asked to do.
@@ -81,6 +87,7 @@ class ShellFixture : public testing::Test {
       view_.clear();
       work();
     });
+    EXPECT_TRUE(settlePolls());
     return view_.calls;
   }
 

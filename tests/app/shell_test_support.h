@@ -180,6 +180,21 @@ class LoopHub final : public MessageHub {
   std::thread thread_;  // last: starts once everything else exists
 };
 
+// Status polls read on a worker: waits (deadline 10 s) until every poll's answer has
+// been shown, including polls that answers started in turn. False at the deadline.
+inline bool waitForPolls(LoopHub& hub, const MainWindowCore& core) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    // Counted before looking, so an answer handled meanwhile ends the wait below.
+    const std::size_t seen = hub.handled();
+    bool out = false;
+    hub.onUi([&] { out = core.pollsOut(); });
+    if (!out) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    hub.waitHandled(seen + 1);
+  }
+}
+
 // Hands the hub's messages and ticks to the core.
 class CoreHandler final : public MessageHandler {
  public:
@@ -224,6 +239,7 @@ class RecordingView final : public ShellView {
   }
   void showKeyboardBattery(int percent, bool low) override { add("battery", percent, low ? "low" : "ok"); }
   void showInCharge(bool shown) override { add("in_charge", shown); }
+  void showNotResponding(Page page) override { add("notResponding", page == Page::Mouse ? "mouse" : "keyboard"); }
   void showMouseStatus(const MouseStatusDisplay& d) override {
     add("mouse", d.reading.online, d.reading.percent, d.reading.charging);
     lastMouseStatus = d;

@@ -1,6 +1,6 @@
 // The main window's status polls against a faulty device (qel-vdev, a process of its
-// own): every poll returns, and the poll's busy flag is clear afterwards, so the next
-// poll and the next apply can run.
+// own): every poll's answer comes back, and the poll's busy flag is clear afterwards,
+// so the next poll and the next apply can run.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ class StatusPolls : public ::testing::TestWithParam<const char*> {
       core_->windowInit(session_.get());
     });
     hub_.drain();
+    ASSERT_TRUE(shell::test::waitForPolls(hub_, *core_));
   }
   void TearDown() override {
     hub_.shutdown();
@@ -41,9 +42,10 @@ class StatusPolls : public ::testing::TestWithParam<const char*> {
     hub_.detach();
   }
 
-  // One tick of the status timer, on the UI thread as the window runs it.
+  // One tick of the status timer, on the UI thread as the window runs it, and its answer.
   void poll(int timerId) {
     hub_.onUi([&] { core_->handleTimer(timerId); });
+    ASSERT_TRUE(shell::test::waitForPolls(hub_, *core_));
   }
 
   DebugCapture quiet_;

@@ -328,6 +328,12 @@ void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
   }
 }
 
+void CQelMainWnd::showNotResponding(shell::Page /*page*/) {
+  if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
+    link->setText(QString::fromStdString(texts_.text("NotResponding")));
+  }
+}
+
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
   showCardBattery(percent, low);
   if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);

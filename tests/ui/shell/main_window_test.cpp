@@ -51,10 +51,11 @@ class MainWindowTest : public testing::Test {
     hub_.reset();
   }
 
-  void plugKeyboardAndMouse() {
+  sim::MemoryBackend::Device plugKeyboardAndMouse() {
     auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     keyboard.memory->setStatus(1, 0x16);  // 22 %: low
     backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse");
+    return keyboard;
   }
 
   MainWindowSetup setup(const std::filesystem::path& programFolder) const {
@@ -87,6 +88,17 @@ class MainWindowTest : public testing::Test {
     // The keyboard page opened at start has heard that its configuration is loaded.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->keyboardPage() && keyboardPage()->deviceConfigCount() == 1; },
                                 kDeadlineMs));
+    ASSERT_TRUE(pollsAnswered());
+  }
+
+  // The status polls' answers come from their worker through the hub.
+  bool pollsAnswered() {
+    return QTest::qWaitFor([&] { return !window_->core().pollsOut(); }, kDeadlineMs);
+  }
+  void poll(int message) {
+    ASSERT_TRUE(hub_->post(window_->windowId(), {message, 0, 0, {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
+    ASSERT_TRUE(pollsAnswered());
   }
 
   template <class Control>
@@ -145,16 +157,40 @@ TEST_F(MainWindowTest, TheStatusCardShowsTheDeviceWhosePageIsOpen) {
   start();
   ASSERT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
   QTest::mouseClick(control<QPushButton>("btn_mouse_main"), Qt::LeftButton);
+  ASSERT_TRUE(pollsAnswered());
   EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
   EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 80);
   // The keyboard's own poll no longer takes the card back.
   ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kKeyboardPoll, 1, 0, {}}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
+  ASSERT_TRUE(pollsAnswered());
   QApplication::processEvents();
   EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
 
   QTest::mouseClick(control<QPushButton>("btn_kb_main"), Qt::LeftButton);
+  ASSERT_TRUE(pollsAnswered());
   EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+}
+
+TEST_F(MainWindowTest, TheStatusCardSaysWhenItsDeviceStopsAnswering) {
+  auto keyboard = plugKeyboardAndMouse();
+  start();
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
+  const QString notResponding = QString::fromStdString(texts.text("NotResponding"));
+  ASSERT_FALSE(notResponding.isEmpty());
+  const QString linked = control<QLabel>("status_link")->text();
+  ASSERT_NE(linked, notResponding);
+
+  sim::Faults silent;
+  silent.dropReplies = 1000;
+  keyboard.memory->setFaults(silent);
+  poll(msg::kKeyboardPoll);
+  EXPECT_EQ(control<QLabel>("status_link")->text(), notResponding);
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));  // the last reading stays
+
+  keyboard.memory->setFaults({});
+  poll(msg::kKeyboardPoll);
+  EXPECT_EQ(control<QLabel>("status_link")->text(), linked);
 }
 
 TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
