@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "app/device_session.h"
 #include "app/shell_hotplug.h"
+#include "device/interface_name.h"
 #include "platform/debug_log.h"
 
 namespace qel::shell {
@@ -135,6 +137,21 @@ void MainWindowCore::settle(DeviceChange change) {
   selection_.showDeviceList();
   tellPresence();
   tellReturned();
+}
+
+void MainWindowCore::chooseUnit(std::size_t index, const std::string& unit) {
+  DeviceSession* session = selection_.session();
+  if (!session || !selection_.unitPlugged(index, unit)) {
+    debugLog("unit choice: " + unit + " of entry " + std::to_string(index) + " is not plugged in");
+    selection_.showDeviceList();  // the card goes back to the unit in use
+    return;
+  }
+  DeviceEntry& entry = session->entries()[index];
+  entry.preferredUnit = unit;
+  if (!entry.present || device::interfaceUnit(entry.devicePath) == unit) return;
+  // The unit in use is let go as if it had gone: the scan that follows takes the
+  // chosen one, and the pages treat it as a unit that came.
+  if (deviceChanged(DeviceChange::Removal, entry.devicePath)) settle(DeviceChange::Removal);
 }
 
 void MainWindowCore::resumed() {

@@ -73,6 +73,10 @@ class MainWindowCore final : public PageHost {
   // settled: call settle() after the device has had a second to start.
   bool deviceChanged(DeviceChange change, const std::string& path);
   void settle(DeviceChange change);
+  // The user chose which plugged unit of the entry's model to use: commands and input
+  // move to it, its card names it, and the open page checks what the unit holds. A
+  // unit that is not plugged in (any more) changes nothing.
+  void chooseUnit(std::size_t index, const std::string& unit);
   // The machine woke from suspend: a device may have forgotten its settings meanwhile,
   // so the pages of present devices check what they hold.
   void resumed();

@@ -123,13 +123,21 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
                         {}};
     if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
-    if (item.present && unitsPlugged(*session_, entry).size() > 1) {
-      item.unit = device::interfaceUnit(entry.devicePath);
-      item.displayName += " (" + item.unit + ")";
+    if (item.present) {
+      if (const auto units = unitsPlugged(*session_, entry); units.size() > 1) {
+        item.unit = device::interfaceUnit(entry.devicePath);
+        item.displayName += " (" + item.unit + ")";
+        item.units.assign(units.begin(), units.end());
+      }
     }
     items.push_back(std::move(item));
   }
   return items;
+}
+
+bool DeviceSelection::unitPlugged(std::size_t index, const std::string& unit) const {
+  if (!session_ || index >= session_->entries().size() || unit.empty()) return false;
+  return unitsPlugged(*session_, session_->entries()[index]).count(unit) != 0;
 }
 
 void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/shell_view.h"
@@ -50,6 +51,8 @@ class DeviceSelection {
   bool pagePresent(Page page) const;
 
   std::vector<DeviceListItem> deviceList() const;
+  // Whether the unit (as interfaceUnit names it) of the entry's model is plugged in.
+  bool unitPlugged(std::size_t index, const std::string& unit) const;
   void showDeviceList() const;
   // "ClickDevice": opens the entry's page (the keyboard page for an unknown entry).
   void click(std::size_t index);

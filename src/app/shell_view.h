@@ -29,8 +29,9 @@ struct DeviceListItem {
   bool selected = false;
   std::string connectionImage;  // for a present device's card; empty when absent
   // With two or more units of the model plugged in: the one in use (the card's name
-  // says it); empty otherwise.
+  // says it) and all of them, for the card's choice; both empty otherwise.
   std::string unit;
+  std::vector<std::string> units;
 };
 
 // A mouse status poll's answer and the card that shows it.

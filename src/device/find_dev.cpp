@@ -57,6 +57,12 @@ int FindDev::scanIn(DeviceEntry& entry, std::span<const hid::InterfaceInfo> inte
   for (const auto& info : interfaces) {
     if (hasVendor(entry, info.vendorId) && entry.pid == info.productId) candidates.push_back(info);
   }
+  // The unit the user chose is tried first; the walk takes the first complete unit.
+  if (!entry.preferredUnit.empty()) {
+    std::stable_partition(candidates.begin(), candidates.end(), [&](const hid::InterfaceInfo& info) {
+      return interfaceUnit(info.path) == entry.preferredUnit;
+    });
+  }
   // Two units of one model: the halves pair by unit, so that input is read from the
   // unit that commands go to.
   struct Halves {

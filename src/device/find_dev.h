@@ -29,7 +29,8 @@ class FindDev final : public PresenceScanner {
   // Looks for the entry's two interfaces among the first 100. On success marks the
   // entry present, stores both handles, the input capabilities and the upper-cased
   // path of the interface that completed the pair, and returns 1. Otherwise returns
-  // 0 and leaves the entry's handles and presence as they were.
+  // 0 and leaves the entry's handles and presence as they were. The entry's preferred
+  // unit, when plugged in whole, wins over the others.
   int scan(DeviceEntry& entry) override;
   // Every entry, from one listing of the interfaces: a silent interface costs its
   // time-out once per scan, not once per entry.

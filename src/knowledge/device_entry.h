@@ -49,6 +49,9 @@ struct DeviceEntry {
   std::shared_ptr<hid::Handle> writeHandle;
   std::shared_ptr<hid::Handle> readHandle;
   InputCapabilities inputCaps;
+  // With several units of the model plugged in, the one the user chose (upper case,
+  // as interfaceUnit gives it): scans try it first. Empty: the first unit found.
+  std::string preferredUnit;
 };
 
 }  // namespace qel

@@ -161,6 +161,47 @@ TEST_F(ShellHotplug, RemovingOneOfTwoUnitsMovesCommandsToTheOther) {
   EXPECT_EQ(link().selectedWriteHandle(), nullptr);
 }
 
+// The user picks the other unit on the card: commands and polls go to it, the card
+// names it, the keyboard page checks what it holds, and a re-plug keeps the choice.
+TEST_F(ShellHotplug, TheUnitChosenOnTheCardIsTheOneInUse) {
+  auto first = plug(kCable);
+  auto second = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb-cable-2");
+  start();
+  ASSERT_TRUE(keyboardAnswers(first));
+  EXPECT_EQ(core_->deviceList()[0].units, (std::vector<std::string>{"KB-CABLE", "KB-CABLE-2"}));
+  view_.returned.clear();
+
+  // Not plugged in: nothing moves.
+  onUi([&] { core_->chooseUnit(0, "KB-CABLE-3"); });
+  EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE");
+  EXPECT_EQ(view_.returned, std::vector<Page>{});
+
+  onUi([&] { core_->chooseUnit(0, "KB-CABLE-2"); });
+  EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE-2");
+  EXPECT_EQ(core_->deviceList()[0].displayName, "QEL K87 Keyboard (KB-CABLE-2)");
+  EXPECT_EQ(link().selectedWriteHandle(), entry(0).writeHandle);
+  EXPECT_TRUE(keyboardAnswers(second));
+  EXPECT_FALSE(keyboardAnswers(first));
+  EXPECT_EQ(view_.returned, std::vector<Page>{Page::Keyboard}) << "the page checks what the unit holds";
+  ASSERT_FALSE(view_.lastDevices.empty());
+  EXPECT_EQ(view_.lastDevices[0].unit, "KB-CABLE-2") << "the list was shown again";
+
+  // The chosen unit goes and comes back: the other one fills in meanwhile, then the
+  // choice holds again.
+  backend_->unplug("kb-cable-2");
+  change(DeviceChange::Removal, second.command.path);
+  EXPECT_EQ(core_->deviceList()[0].unit, "");
+  EXPECT_TRUE(keyboardAnswers(first));
+  backend_->unplug(kCable);
+  change(DeviceChange::Removal, first.command.path);
+  ASSERT_FALSE(entry(0).present);
+  plug(kCable);
+  auto back = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb-cable-2");
+  change(DeviceChange::Arrival, back.command.path);
+  EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE-2");
+  EXPECT_TRUE(keyboardAnswers(back));
+}
+
 // The window's status card shows the device whose page is open: the mouse's battery
 // and link while the mouse page is up, the keyboard's again once its page opens.
 TEST_F(ShellHotplug, StatusCardFollowsTheOpenedDevice) {

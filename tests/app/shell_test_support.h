@@ -219,6 +219,7 @@ class RecordingView final : public ShellView {
   std::vector<DevicePageRequest> prepared;
   std::vector<std::pair<Page, bool>> presence;  // what the pages were told of their device
   std::vector<Page> returned;                   // pages told their device came back
+  std::vector<DeviceListItem> lastDevices;      // the list as last shown
 
   void clear() { calls.clear(); }
   bool has(const std::string& line) const {
@@ -248,6 +249,7 @@ class RecordingView final : public ShellView {
     std::string present;
     for (const auto& item : items) present += item.present ? '1' : '0';
     add("devices", present);
+    lastDevices = items;
   }
   void hideRedPoint() override { add("hideRedPoint"); }
   void applyLanguage(int index) override { add("language", index); }

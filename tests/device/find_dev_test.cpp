@@ -72,7 +72,8 @@ TEST_F(FindDevTest, BothInterfacesMakeTheEntryPresentInEitherOrder) {
 }
 
 // The bus lists its sockets sorted by name, so two units of one model enumerate as
-// both input interfaces, then both command interfaces.
+// both input interfaces, then both command interfaces. A unit the user chose wins
+// while it is plugged in whole; else the first complete unit is taken.
 TEST_F(FindDevTest, TwoUnitsOfOneModelPairByUnit) {
   const auto one = [](std::uint16_t page) {
     return test::fakeInterface(kVendor, kProduct, u"Gaming Keyboard", page, page == 0xFF00 ? 1 : 2, "one");
@@ -83,12 +84,17 @@ TEST_F(FindDevTest, TwoUnitsOfOneModelPairByUnit) {
   struct Case {
     const char* order;
     std::vector<hid::InterfaceInfo> interfaces;
+    const char* preferred;
     const char* unit;
   };
   const Case cases[] = {
-      {"inputs first", {one(0xFF00), two(0xFF00), one(0xFF01), two(0xFF01)}, "ONE"},
-      {"crossed", {two(0xFF00), one(0xFF01), one(0xFF00), two(0xFF01)}, "ONE"},
-      {"one unit after the other", {two(0xFF01), two(0xFF00), one(0xFF00), one(0xFF01)}, "TWO"},
+      {"inputs first", {one(0xFF00), two(0xFF00), one(0xFF01), two(0xFF01)}, "", "ONE"},
+      {"crossed", {two(0xFF00), one(0xFF01), one(0xFF00), two(0xFF01)}, "", "ONE"},
+      {"one unit after the other", {two(0xFF01), two(0xFF00), one(0xFF00), one(0xFF01)}, "", "TWO"},
+      {"chosen unit listed last", {one(0xFF00), two(0xFF00), one(0xFF01), two(0xFF01)}, "TWO", "TWO"},
+      {"chosen unit listed first", {two(0xFF01), two(0xFF00), one(0xFF00), one(0xFF01)}, "TWO", "TWO"},
+      {"chosen unit only half there", {one(0xFF00), two(0xFF00), one(0xFF01)}, "TWO", "ONE"},
+      {"chosen unit gone", {one(0xFF00), one(0xFF01)}, "TWO", "ONE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order);
@@ -98,6 +104,7 @@ TEST_F(FindDevTest, TwoUnitsOfOneModelPairByUnit) {
     FindDev finder{fresh};
     for (const auto& info : c.interfaces) fake->add(info);
     DeviceEntry entry = keyboardEntry();
+    entry.preferredUnit = c.preferred;
     ASSERT_EQ(finder.scan(entry), 1);
     EXPECT_EQ(interfaceUnit(entry.readHandle->info().path), c.unit);
     EXPECT_EQ(interfaceUnit(entry.writeHandle->info().path), c.unit);

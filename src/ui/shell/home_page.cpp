@@ -1,5 +1,6 @@
 #include "ui/shell/home_page.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -48,12 +49,20 @@ void HomePage::attach(QWidget* root) {
   if (root && !list_) list_ = root;
 }
 
-int HomePage::indexOf(const QString& buttonName) {
-  if (!buttonName.startsWith(QLatin1String(kButtonPrefix))) return -1;
+namespace {
+
+int indexAfter(const QString& name, const char* prefix) {
+  if (!name.startsWith(QLatin1String(prefix))) return -1;
   bool ok = false;
-  const int index = buttonName.mid(int(qstrlen(kButtonPrefix))).toInt(&ok);
+  const int index = name.mid(int(qstrlen(prefix))).toInt(&ok);
   return ok && index >= 0 ? index : -1;
 }
+
+}  // namespace
+
+int HomePage::indexOf(const QString& buttonName) { return indexAfter(buttonName, kButtonPrefix); }
+
+int HomePage::unitIndexOf(const QString& choiceName) { return indexAfter(choiceName, kUnitPrefix); }
 
 void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
   if (!list_) return;
@@ -100,6 +109,15 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     auto* name = qtOwned<QLabel>(QString::fromStdString(item.displayName), frame);
     name->setObjectName(QStringLiteral("device_name"));
     column->addWidget(name);
+
+    if (item.units.size() > 1) {
+      auto* units = qtOwned<QComboBox>(frame);
+      units->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(kUnitPrefix)).arg(item.index));
+      units->setToolTip(QStringLiteral("Unit in use"));
+      for (const auto& unit : item.units) units->addItem(QString::fromStdString(unit));
+      units->setCurrentText(QString::fromStdString(item.unit));
+      column->addWidget(units);
+    }
 
     auto* row = qtOwned<QHBoxLayout>();
     auto* connection = qtOwned<QLabel>(frame);

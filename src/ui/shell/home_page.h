@@ -2,7 +2,8 @@
 // The home page: a card per catalogue device with its picture (normal, hover and
 // pressed images from the catalogue), its name, whether it is connected, its
 // connection picture and its battery. A card's button is named "dev_<index>" and
-// notifies "click" like any control of the window.
+// notifies "click" like any control of the window; with several units of its model
+// plugged in, the card's "dev_unit_<index>" list chooses the unit ("itemselect").
 
 #include <QHash>
 #include <QPointer>
@@ -25,6 +26,8 @@ class HomePage {
  public:
   static constexpr const char* kLayoutName = "Home.xml";
   static constexpr const char* kButtonPrefix = "dev_";
+  // With two or more units of a model plugged in, the card's choice of unit.
+  static constexpr const char* kUnitPrefix = "dev_unit_";
 
   // resFolder: the folder catalogue images are relative to; programFolder: for
   // the program's own images ("res/Home/...").
@@ -38,6 +41,8 @@ class HomePage {
 
   // The catalogue index of a card's button name, or -1.
   static int indexOf(const QString& buttonName);
+  // The catalogue index of a card's unit choice, or -1.
+  static int unitIndexOf(const QString& choiceName);
   int cardCount() const { return static_cast<int>(cards_.size()); }
 
  private:

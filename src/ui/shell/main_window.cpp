@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
@@ -306,6 +307,13 @@ void CQelMainWnd::notify(const Notification& n) {
     if (name == QLatin1String("btn_kb_main")) return core_->clickNavigation(shell::Page::Keyboard);
     if (name == QLatin1String("btn_mouse_main")) return core_->clickNavigation(shell::Page::Mouse);
     if (const int index = HomePage::indexOf(name); index >= 0) return core_->clickDevice(std::size_t(index));
+  }
+  if (n.type == notify::itemSelect) {
+    if (const int index = HomePage::unitIndexOf(n.senderName); index >= 0) {
+      const auto* units = qobject_cast<const QComboBox*>(n.sender.data());
+      if (units) core_->chooseUnit(std::size_t(index), units->itemText(int(n.wParam)).toStdString());
+      return;
+    }
   }
   if (DevicePage* current = page(currentPage_)) current->notify(n);
 }

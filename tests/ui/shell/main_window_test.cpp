@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -104,6 +105,16 @@ class MainWindowTest : public testing::Test {
   template <class Control>
   Control* control(const char* name) const {
     return window_->findChild<Control*>(QLatin1String(name));
+  }
+
+  // The home page's list is rebuilt on every change: the first control of the name
+  // that is not on its way out.
+  template <class Control>
+  Control* shownControl(const char* name) const {
+    for (auto* found : window_->findChildren<Control*>(QLatin1String(name))) {
+      if (!found->isHidden()) return found;
+    }
+    return nullptr;
   }
 
   test::TempDir dir_;
@@ -212,6 +223,33 @@ TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
   EXPECT_EQ(window_->currentPage(), shell::Page::Keyboard);
   EXPECT_TRUE(control<QPushButton>("btn_kb_main")->isChecked());
   EXPECT_EQ(keyboardPage()->deviceFolder(), std::filesystem::path("./res/KeyboardDock/K87"));
+}
+
+// Two units of one model: the card offers both, names the one in use, and a choice
+// moves commands to the other unit.
+TEST_F(MainWindowTest, TheCardChoosesWhichOfTwoUnitsIsUsed) {
+  backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
+  auto second = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb-2");
+  start();
+  auto* units = shownControl<QComboBox>("dev_unit_0");
+  ASSERT_NE(units, nullptr);
+  ASSERT_EQ(units->count(), 2);
+  EXPECT_EQ(units->currentText(), QStringLiteral("KB"));
+  EXPECT_EQ(shownControl<QLabel>("device_name")->text(), QStringLiteral("QEL K87 Keyboard (KB)"));
+  EXPECT_EQ(shownControl<QComboBox>("dev_unit_2"), nullptr) << "one mouse: nothing to choose";
+
+  units->setCurrentIndex(1);
+  emit units->activated(1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* now = shownControl<QComboBox>("dev_unit_0");
+        return now && now != units && now->currentText() == QStringLiteral("KB-2");
+      },
+      kDeadlineMs));
+  EXPECT_EQ(shownControl<QLabel>("device_name")->text(), QStringLiteral("QEL K87 Keyboard (KB-2)"));
+  const std::size_t before = second.memory->packetCount();
+  poll(msg::kKeyboardPoll);
+  EXPECT_GT(second.memory->packetCount(), before) << "the status poll went to the chosen unit";
 }
 
 TEST_F(MainWindowTest, MessagesDuringASkinSwitchReachTheReloadedPage) {
