@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/language_file.h"
 #include "keyboard/apply_job.h"
@@ -19,6 +20,11 @@ struct PageNotice {
   PageNoticeKind kind = PageNoticeKind::DeviceAbsent;
   std::string text;  // in the user's language
   bool retry = false;
+  // What a failure's reason is made of, so that a change of language words it anew:
+  // the text id, its English fallback and the values of its %1, %2.
+  std::string reasonId;
+  std::string reasonEnglish;
+  std::vector<std::string> reasonValues;
 };
 
 PageNotice absentNotice(const LanguageTexts& texts);
@@ -34,6 +40,8 @@ class PageNoticeState {
   // A run ended: its failure notice, or nullopt when it reached the device.
   void setWriteResult(std::optional<PageNotice> failure);
   std::optional<PageNotice> shown() const;
+  // The language changed: the notices are worded in the new one.
+  void retranslate(const LanguageTexts& texts);
 
  private:
   std::optional<PageNotice> absent_;

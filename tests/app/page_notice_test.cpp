@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace qel::shell {
 namespace {
 
@@ -58,6 +60,36 @@ TEST(PageNotice, AnAbsentDeviceComesFirstAndAGoodRunClearsAFailure) {
   written.outcome = keyboard::ApplyOutcome::FullWrite;
   state.setWriteResult(keyboardWriteNotice(written, none));
   EXPECT_FALSE(state.shown());
+}
+
+// The band keeps what its text is made of: a change of language words it anew, the
+// failure's figures included.
+TEST(PageNotice, ALanguageChangeRewordsTheNotices) {
+  const LanguageTexts english = LanguageTexts::load(test::sourceDir(), 1);
+  const LanguageTexts german = LanguageTexts::load(test::sourceDir(), 4);
+  ASSERT_TRUE(german.hasOwnFile());
+  mouse::MouseApplyResult refused;
+  refused.outcome = device::ApplyOutcome::DeviceLost;
+  refused.commandsSent = 40;
+  refused.commandsFailed = 3;
+
+  PageNoticeState state;
+  state.setWriteResult(mouseWriteNotice(refused, english));
+  state.retranslate(german);
+  ASSERT_TRUE(state.shown());
+  EXPECT_EQ(state.shown()->text,
+            "Ihre letzten Änderungen konnten nicht auf das Gerät geschrieben werden und sind noch nicht darauf. "
+            "Grund: das Gerät hat 3 von 40 Befehlen nicht angenommen");
+  EXPECT_TRUE(state.shown()->retry);
+
+  state.setPresent(false, english);
+  state.retranslate(german);
+  EXPECT_EQ(state.shown()->text, german.text("DeviceAbsent"));
+  state.setPresent(true, german);
+  state.retranslate(english);
+  EXPECT_EQ(state.shown()->text,
+            "Your last changes could not be written to the device and are not on it yet. Reason: the device did not "
+            "accept 3 of 40 commands");
 }
 
 }  // namespace

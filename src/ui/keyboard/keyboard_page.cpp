@@ -223,7 +223,10 @@ void KeyboardPage::saveProfile() {
 }
 
 void KeyboardPage::retranslate() {
-  if (!root_ || !session_) return;
+  if (!root_) return;
+  noticeState_.retranslate(texts());
+  showNotice();
+  if (!session_) return;
   ++filling_;
   offerModes();
   --filling_;

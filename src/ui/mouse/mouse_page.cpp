@@ -278,6 +278,8 @@ int MousePage::currentProfile() const { return session_ ? session_->currentProfi
 
 void MousePage::retranslate() {
   if (!root_) return;
+  noticeState_.retranslate(texts());
+  showNotice();
   showAll();
 }
 

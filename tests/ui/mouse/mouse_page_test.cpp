@@ -519,6 +519,46 @@ TEST_F(MousePageTest, AnAbsentMousesPageSaysSo) {
   EXPECT_FALSE(control<QWidget>("device_notice_retry")->isVisible());
 }
 
+// The mouse goes before the window hears of it: the write fails, and the page says
+// the change is not on the mouse and why, in the user's language, with Retry; once
+// the mouse is back the change is written and the notice goes.
+TEST_F(MousePageTest, AWriteThatDoesNotReachTheMouseIsShownWithRetry) {
+  open();
+  click("btn_mouse_adv");
+  EXPECT_FALSE(control("device_notice")->isVisible());
+  const std::string path = session_->entries()[2].devicePath;
+  backend_->unplug("mouse");
+  clickAndWrite("opt_MouseUsbRate0");
+  ASSERT_TRUE(control("device_notice")->isVisible());
+  const std::string english = textOf("device_notice_text");
+  EXPECT_TRUE(
+      english.starts_with("Your last changes could not be written to the device and are not on it yet. "
+                          "Reason: "))
+      << english;
+  EXPECT_TRUE(control("device_notice_retry")->isVisible());
+
+  // Trying again while it is still gone changes nothing.
+  clickAndWrite("device_notice_retry");
+  EXPECT_TRUE(control("device_notice_retry")->isVisible());
+
+  ASSERT_TRUE(
+      hub_->post(window_->windowId(), {msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>("lan_de")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("device_notice_text").starts_with("Ihre letzten"); }, kDeadlineMs))
+      << textOf("device_notice_text");
+  EXPECT_NE(textOf("device_notice_text").find("Grund: "), std::string::npos);
+
+  const int before = page_->finishedRuns();
+  if (window_->core().deviceChanged(shell::DeviceChange::Removal, path))
+    window_->core().settle(shell::DeviceChange::Removal);
+  auto back = backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse");
+  mouse_ = back.memory;
+  if (window_->core().deviceChanged(shell::DeviceChange::Arrival, back.input.path))
+    window_->core().settle(shell::DeviceChange::Arrival);
+  waitForRuns(before + 1);
+  EXPECT_FALSE(control("device_notice")->isVisible());
+  EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{8});
+}
+
 TEST_F(MousePageTest, ButtonsPressedOnTheMouseLightUpAndDpiButtonsStepTheLevel) {
   open();
   auto* left = control("btn_MouseKey_Click0");
