@@ -19,10 +19,6 @@ void addKey(macro::BoundMacroState& state, const std::string& name, int code, co
 
 }  // namespace
 
-std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder) {
-  return deviceFolder / "Config" / std::string(macro::kBoundMacroFileName);
-}
-
 macro::BoundMacroState boundMacrosOf(const ProfileSettings& profile, const macro::MacroSnapshot& macros) {
   macro::BoundMacroState state;
   for (const auto& [name, record] : profile.keys) {
@@ -47,7 +43,7 @@ BoundMacroWrite boundMacroWriteOf(const ApplyJob& job) {
 }
 
 bool boundMacrosInStep(const std::filesystem::path& deviceFolder, const BoundMacroWrite& write) {
-  const bool same = macro::boundMacrosInStep(boundMacroFile(deviceFolder), write.profile, write.state);
+  const bool same = macro::boundMacrosInStep(macro::boundMacroFile(deviceFolder), write.profile, write.state);
   if (!same) debugLog("keyboard: macro keys of profile " + std::to_string(write.profile) + " changed since written");
   return same;
 }
@@ -57,9 +53,9 @@ void recordBoundMacroWrite(const std::filesystem::path& deviceFolder, const Boun
   if (result.outcome != ApplyOutcome::FullWrite && result.outcome != ApplyOutcome::PlainWrite) return;
   if (result.profile != write.profile || (write.onlyKeys && write.onlyKeys->empty())) return;
   if (result.outcome == ApplyOutcome::FullWrite) {
-    macro::recordBoundMacros(boundMacroFile(deviceFolder), write.profile, write.state);
+    macro::recordBoundMacros(macro::boundMacroFile(deviceFolder), write.profile, write.state);
   } else if (write.onlyKeys) {
-    macro::recordBoundMacros(boundMacroFile(deviceFolder), write.profile, write.state, *write.onlyKeys);
+    macro::recordBoundMacros(macro::boundMacroFile(deviceFolder), write.profile, write.state, *write.onlyKeys);
   }
 }
 

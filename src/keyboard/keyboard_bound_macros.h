@@ -14,9 +14,6 @@
 
 namespace qel::keyboard {
 
-// deviceFolder/Config/BoundMacros.json
-std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder);
-
 // The macro keys of a profile, each layer separately: "<control>" and "<control>/fn".
 macro::BoundMacroState boundMacrosOf(const ProfileSettings& profile, const macro::MacroSnapshot& macros);
 

@@ -11,6 +11,10 @@
 #include "platform/kept_aside.h"
 
 namespace qel::macro {
+
+std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder) {
+  return deviceFolder / "Config" / std::string(kBoundMacroFileName);
+}
 namespace {
 
 // FNV-1a: enough to tell two images apart; nothing depends on it being secret.

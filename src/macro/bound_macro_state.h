@@ -25,6 +25,9 @@ using BoundMacroState = std::map<std::string, std::string>;
 inline constexpr std::string_view kBoundMacroFileName = "BoundMacros.json";
 inline constexpr std::string_view kNoBoundMacro = "none";
 
+// deviceFolder/Config/BoundMacros.json
+std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder);
+
 // The entry of a key that plays stored (null: its macro is gone) from slot.
 std::string boundMacroEntry(const MacroData* stored, int slot);
 

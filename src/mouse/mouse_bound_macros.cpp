@@ -7,10 +7,6 @@
 
 namespace qel::mouse {
 
-std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder) {
-  return deviceFolder / "Config" / std::string(macro::kBoundMacroFileName);
-}
-
 macro::BoundMacroState boundMacrosOf(const MouseModel& model, int profile, const MacroSnapshot& macros) {
   macro::BoundMacroState state;
   if (profile < 0 || profile >= kProfileCount) return state;
@@ -28,10 +24,10 @@ void recordBoundMacroWrite(const std::filesystem::path& deviceFolder, const Boun
   if (result.commandsFailed > 0 || result.profile != write.profile) return;
   const MouseApplyRequest& request = write.request;
   if (result.fullWrite) {
-    macro::recordBoundMacros(boundMacroFile(deviceFolder), write.profile, write.state);
+    macro::recordBoundMacros(macro::boundMacroFile(deviceFolder), write.profile, write.state);
   } else if (!request.full && request.kind == device::op::kKey && result.wroteAnything) {
     const std::vector<std::string> only{buttonName(request.currentKey)};
-    macro::recordBoundMacros(boundMacroFile(deviceFolder), write.profile, write.state, only);
+    macro::recordBoundMacros(macro::boundMacroFile(deviceFolder), write.profile, write.state, only);
   }
 }
 

@@ -13,9 +13,6 @@
 
 namespace qel::mouse {
 
-// deviceFolder/Config/BoundMacros.json
-std::filesystem::path boundMacroFile(const std::filesystem::path& deviceFolder);
-
 // The user-macro buttons of a profile ("btn_MouseKey_Click3" -> its entry).
 macro::BoundMacroState boundMacrosOf(const MouseModel& model, int profile, const MacroSnapshot& macros);
 

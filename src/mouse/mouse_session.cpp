@@ -38,7 +38,7 @@ bool MouseSession::requestApply(int kind, int profile, bool full) {
   const int target = job.request.profile >= 0 && job.request.profile < kProfileCount ? job.request.profile
                                                                                      : model_.main.currentProfile;
   boundWrite_ = {target, boundMacrosOf(model_, target, job.macros), job.request};
-  if (full && !macro::boundMacrosInStep(boundMacroFile(options_.deviceFolder), target, boundWrite_.state)) {
+  if (full && !macro::boundMacrosInStep(macro::boundMacroFile(options_.deviceFolder), target, boundWrite_.state)) {
     debugLog("mouse: macro buttons of profile " + std::to_string(target) + " changed since written");
     job.request.flags.force = true;
   }
