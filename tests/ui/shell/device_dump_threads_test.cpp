@@ -1,6 +1,6 @@
 // The main window with its real keyboard and mouse pages against qel-vdev processes on
-// a bus of their own: after a bound macro is edited or deleted, what the devices'
-// memory dumps hold is what the pages show.
+// a bus of their own: after a bound macro is edited or deleted and after an edit made
+// while a slow full write runs, what the devices' memory dumps hold is what the pages show.
 // The pages' own tests check each of these against in-process memory; a process of
 // its own adds the bus transport, real socket removal and the watcher that notices it.
 
@@ -12,15 +12,22 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/device_session.h"
+#include "keyboard/keyboard_image.h"
 #include "keyboard/keyboard_session.h"
+#include "knowledge/device_stamps.h"
 #include "knowledge/key_device_form.h"
 #include "macro/macro_image.h"
 #include "macro/macro_store.h"
@@ -77,6 +84,55 @@ Bytes regionBytes(const Json& dump, int command, int profile, int bank, std::siz
 
 Bytes asBytes(const KeyDeviceForm& form) { return Bytes(form.begin(), form.end()); }
 
+// Stops the program's device traffic between two packets once a condition holds: the
+// transport calls its wait after every report, on the thread that sends. A write held
+// there is certainly under way while the test edits the page.
+class TransportGate {
+ public:
+  // Holds the count-th wait (from now) for which held() is true, until open().
+  void close(int count, std::function<bool()> held) {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    reached_ = false;
+    left_ = count;
+    held_ = std::move(held);
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+    changed_.notify_all();
+  }
+  bool reached() {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+  device::TransportTiming timing() {
+    device::TransportTiming timing = device::TransportTiming::none();
+    // The program's own poll pause: a slow device's reply takes several attempts.
+    timing.pollDelay = std::chrono::milliseconds(2);
+    timing.wait = [this](std::chrono::milliseconds delay) {
+      {
+        std::unique_lock lock(mutex_);
+        if (closed_ && held_ && held_() && --left_ <= 0) {
+          reached_ = true;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return !closed_; });
+        }
+      }
+      if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    };
+    return timing;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool closed_ = false;
+  bool reached_ = false;
+  int left_ = 0;
+  std::function<bool()> held_;
+};
+
 // One qel-vdev process: a keyboard or a mouse on the bus.
 class Vdev {
  public:
@@ -107,7 +163,7 @@ class DeviceDumpTest : public testing::Test {
     options.programFolder = program();
     options.busFolder = bus_.path().string();
     options.realDevices = false;
-    options.timing = device::TransportTiming::none();
+    options.timing = gate_.timing();
     session_ = std::make_unique<DeviceSession>(options);
   }
   void TearDown() override {
@@ -295,6 +351,26 @@ class DeviceDumpTest : public testing::Test {
     }
   }
 
+  // Every key of the current profile with a fixed function, on both layers, as the page's model holds it.
+  void expectKeyTableAsShown(const Json& dump) {
+    std::map<int, KeyDeviceForm> expected;  // by key-table index: of two keys on one slot, the later name
+    for (const auto& [name, record] : kb().model().current().keys) {
+      for (const bool fn : {false, true}) {
+        const auto address = keyboard::entryAddress(name, record, fn);
+        const int code = fn ? record.fnCode : record.normalCode;
+        if (!address || address->kind != keyboard::EntryAddress::Kind::Key) continue;
+        if (keyDeviceFormKind(static_cast<KeyCode>(code)) != KeyDeviceFormKind::Fixed) continue;
+        if (const auto form = fixedKeyDeviceForm(static_cast<KeyCode>(code))) expected[address->index] = *form;
+      }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    for (const auto& [index, form] : expected) {
+      const int layer = index / keyboard::kLayerEntries;
+      const auto address = static_cast<std::size_t>(index % keyboard::kLayerEntries) * 4;
+      EXPECT_EQ(regionBytes(dump, 0x04, 0, layer, address, 4), asBytes(form)) << "key-table entry " << index;
+    }
+  }
+
   // A mouse button's entry and macro image in the mouse's dump against its function text on the page.
   void expectButtonAsShown(const Json& dump, int button) {
     const std::string name = "btn_MouseKey_Click" + std::to_string(button);
@@ -319,6 +395,7 @@ class DeviceDumpTest : public testing::Test {
 
   test::TempDir dir_;
   test::TempDir bus_;
+  TransportGate gate_;
   std::unique_ptr<Vdev> keyboard_;
   std::unique_ptr<Vdev> mouse_;
   std::unique_ptr<DeviceSession> session_;
@@ -370,6 +447,38 @@ TEST_F(DeviceDumpTest, AnEditedBoundMacroIsOnTheMouseWhenItsPageIsBackAndADelete
   showKeyboard();
   showMouse();
   expectButtonAsShown(mouse_->dump(), 4);
+}
+
+// The keyboard answers slowly and forgot its memory: the check after a wake-up from
+// suspend writes it whole. A key remapped while that write runs is on the keyboard
+// when it ends, as the page shows it.
+TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheKeyboardAfterIt) {
+  DebugCapture quiet;
+  ASSERT_EQ(mouse_->ask("unplug"), "ok");  // the keyboard's traffic only
+  start();
+  ASSERT_EQ(keyboard_->ask("forget-on-sleep on"), "ok");
+  ASSERT_EQ(keyboard_->ask("sleep"), "ok");
+  ASSERT_EQ(keyboard_->ask("wake"), "ok");
+  ASSERT_EQ(keyboard_->ask("slow 3"), "ok");
+  // Past the stamp check, inside the full write's key table.
+  gate_.close(60, [this] { return keyboardPage_->session()->applyBusy(); });
+  window_->core().resumed();
+  // The UI thread starts the write: it goes on handling messages meanwhile.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate_.reached(); }, kDeadlineMs));
+  ASSERT_TRUE(kb().applyBusy());
+
+  remapKey("btn_KBKey_A", "opt_KeyPop_Media", "ItemValue0x12F_Mute");
+  QApplication::processEvents();
+  gate_.open();
+  waitKeyboardIdle();
+
+  const Json dump = keyboard_->dump();
+  expectKeyTableAsShown(dump);
+  ASSERT_EQ(kb().model().current().keys.at("btn_KBKey_A").normalCode, 0x12F);
+  EXPECT_TRUE(control<QPushButton>(QStringLiteral("btn_KBKey_A"))->toolTip().contains(QLatin1String("Mute")));
+  expectKeyAsShown(dump, "btn_KBKey_A", kKeyA);
+  EXPECT_EQ(dump["stamps"][0].get<int>(), readStamps(program() / "res/KeyboardDock/K87")[0])
+      << "the keyboard holds the last write's stamp";
 }
 
 }  // namespace
