@@ -1,6 +1,7 @@
 // The main window with its real keyboard and mouse pages against qel-vdev processes on
-// a bus of their own: after a bound macro is edited or deleted and after an edit made
-// while a slow full write runs, what the devices' memory dumps hold is what the pages show.
+// a bus of their own: after a bound macro is edited or deleted, an edit made while a
+// slow full write runs, a write cut half-way by the keyboard going away, and a replug,
+// what the devices' memory dumps hold is what the pages show.
 // The pages' own tests check each of these against in-process memory; a process of
 // its own adds the bus transport, real socket removal and the watcher that notices it.
 
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +39,7 @@
 #include "mouse/mouse_session.h"
 #include "platform/debug_log.h"
 #include "platform/ini_profile.h"
+#include "reliability/fault_rig.h"
 #include "support/temp_dir.h"
 #include "support/vdev_process.h"
 #include "ui/keyboard/key_popup_window.h"
@@ -351,6 +354,26 @@ class DeviceDumpTest : public testing::Test {
     }
   }
 
+  // What the page's notice band says: empty while it is hidden.
+  static QString notice(QWidget* root) {
+    auto* band = root ? root->findChild<QWidget*>(QStringLiteral("device_notice")) : nullptr;
+    if (!band || band->isHidden()) return {};
+    auto* text = band->findChild<QLabel*>(QStringLiteral("device_notice_text"));
+    return text ? text->text() : QString();
+  }
+  // The keyboard's memory cleared, as a keyboard that lost power in its sleep wakes.
+  void keyboardForgets() {
+    ASSERT_EQ(keyboard_->ask("forget-on-sleep on"), "ok");
+    ASSERT_EQ(keyboard_->ask("sleep"), "ok");
+    ASSERT_EQ(keyboard_->ask("wake"), "ok");
+  }
+  std::uint16_t keyboardFileStamp() const { return readStamps(program() / "res/KeyboardDock/K87")[0]; }
+  // The keyboard holds the stamp of the program's last write: it took all of it.
+  bool keyboardHoldsLastWrite() {
+    const Json dump = keyboard_->dump();
+    return dump.is_object() && dump["stamps"][0].get<int>() == keyboardFileStamp();
+  }
+
   // Every key of the current profile with a fixed function, on both layers, as the page's model holds it.
   void expectKeyTableAsShown(const Json& dump) {
     std::map<int, KeyDeviceForm> expected;  // by key-table index: of two keys on one slot, the later name
@@ -456,12 +479,11 @@ TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheKeyboardAfterIt) 
   DebugCapture quiet;
   ASSERT_EQ(mouse_->ask("unplug"), "ok");  // the keyboard's traffic only
   start();
-  ASSERT_EQ(keyboard_->ask("forget-on-sleep on"), "ok");
-  ASSERT_EQ(keyboard_->ask("sleep"), "ok");
-  ASSERT_EQ(keyboard_->ask("wake"), "ok");
   ASSERT_EQ(keyboard_->ask("slow 3"), "ok");
-  // Past the stamp check, inside the full write's key table.
+  // Past the stamp check, inside the full write's key table; closed before the
+  // wake-up, which alone may start the check.
   gate_.close(60, [this] { return keyboardPage_->session()->applyBusy(); });
+  keyboardForgets();
   window_->core().resumed();
   // The UI thread starts the write: it goes on handling messages meanwhile.
   ASSERT_TRUE(QTest::qWaitFor([&] { return gate_.reached(); }, kDeadlineMs));
@@ -479,6 +501,91 @@ TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheKeyboardAfterIt) 
   expectKeyAsShown(dump, "btn_KBKey_A", kKeyA);
   EXPECT_EQ(dump["stamps"][0].get<int>(), readStamps(program() / "res/KeyboardDock/K87")[0])
       << "the keyboard holds the last write's stamp";
+}
+
+// The keyboard goes away part way through a full write and comes back: the page says
+// it is absent meanwhile, and the check at its return writes the whole configuration
+// the page shows (the cut write left it without the program's stamp).
+TEST_F(DeviceDumpTest, AFullWriteCutHalfWayIsMadeWholeWhenTheKeyboardReturns) {
+  DebugCapture quiet;
+  start();
+  remapKey("btn_KBKey_A", "opt_KeyPop_Media", "ItemValue0x12F_Mute");
+  waitKeyboardIdle();
+  const Json whole = reliability::configuration(keyboard_->dump());
+  expectKeyTableAsShown(keyboard_->dump());
+
+  // A full write here is some 110 packets: cut in its stamp check, in its key table, near its end.
+  for (const int taken : {3, 50, 100}) {
+    SCOPED_TRACE("unplugged after packet " + std::to_string(taken));
+    // The wake-up alone may start the check: the cut is set first.
+    ASSERT_EQ(keyboard_->ask("unplug-after " + std::to_string(taken)), "ok");
+    keyboardForgets();
+    window_->core().resumed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(keyboardPage_->root()).isEmpty(); }, kDeadlineMs));
+    waitKeyboardIdle();
+    const Json cut = keyboard_->dump();
+    ASSERT_NE(reliability::configuration(cut), whole) << "the write was cut before its end";
+    EXPECT_NE(cut["stamps"][0].get<int>(), keyboardFileStamp());
+
+    ASSERT_EQ(keyboard_->ask("unplug"), "ok");  // if the cut did not already
+    ASSERT_EQ(keyboard_->ask("plug"), "ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsLastWrite(); }, kDeadlineMs));
+    waitKeyboardIdle();
+    EXPECT_EQ(notice(keyboardPage_->root()), QString());
+    const Json dump = keyboard_->dump();
+    EXPECT_EQ(reliability::configuration(dump), whole);
+    expectKeyTableAsShown(dump);
+    expectKeyAsShown(dump, "btn_KBKey_A", kKeyA);
+  }
+}
+
+// Both devices are unplugged and plugged in again while the window runs: edits made
+// after their return reach them, the mouse's options from the settings window too.
+TEST_F(DeviceDumpTest, EditsAfterAReplugReachTheKeyboardAndTheMouse) {
+  DebugCapture quiet;
+  start();
+  showMouse();
+  showKeyboard();
+  for (Vdev* device : {keyboard_.get(), mouse_.get()}) {
+    ASSERT_EQ(device->ask("unplug"), "ok");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(keyboardPage_->root()).isEmpty(); }, kDeadlineMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(mousePage_->root()).isEmpty(); }, kDeadlineMs));
+  for (Vdev* device : {keyboard_.get(), mouse_.get()}) {
+    ASSERT_EQ(device->ask("plug"), "ok");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(keyboardPage_->root()).isEmpty(); }, kDeadlineMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notice(mousePage_->root()).isEmpty(); }, kDeadlineMs));
+  waitKeyboardIdle();
+
+  remapKey("btn_KBKey_A", "opt_KeyPop_Media", "ItemValue0x12F_Mute");
+  waitKeyboardIdle();
+  EXPECT_TRUE(control<QPushButton>(QStringLiteral("btn_KBKey_A"))->toolTip().contains(QLatin1String("Mute")));
+  expectKeyAsShown(keyboard_->dump(), "btn_KBKey_A", kKeyA);
+
+  showMouse();
+  const int runs = mousePage_->finishedRuns();
+  click("btn_MouseKey_Click4");
+  ASSERT_NE(waitFor<MouseButtonPopup>("PopMouseKeyWnd"), nullptr);
+  click("opt_MouseFnList2");
+  click("ItemMouse_37");
+  click("popok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mousePage_->finishedRuns() > runs; }, kDeadlineMs));
+  waitMouseIdle();
+  const auto& binding = mouse().model().bindings[0].at("btn_MouseKey_Click4");
+  const auto function = mouse::encodeButtonValue(binding.value);
+  ASSERT_TRUE(function);
+  EXPECT_TRUE(control<QAbstractButton>("btn_MouseKeyFunc4")->text().contains(QLatin1String("Play/Pause")));
+  EXPECT_EQ(regionBytes(mouse_->dump(), 0x04, 0, 0, 16, 4),
+            (Bytes{function->functionClass, function->code, function->parameter, 0}));
+
+  // The settings window's sleep time, as it tells the main window.
+  const int before = mousePage_->finishedRuns();
+  ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kMouseSleepTime, 5, 0, {}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mousePage_->finishedRuns() > before; }, kDeadlineMs));
+  waitMouseIdle();
+  EXPECT_EQ(mouse().model().pageSettings.sleepTime, 5);
+  EXPECT_EQ(regionBytes(mouse_->dump(), 0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s
 }
 
 }  // namespace
