@@ -394,6 +394,23 @@ class DeviceDumpTest : public testing::Test {
     }
   }
 
+  // Every button of profile 0 with a plain function, as the mouse page's model holds it.
+  void expectButtonTableAsShown(const Json& dump) {
+    int compared = 0;
+    for (int button = 0; button < mouse::kButtonCount; ++button) {
+      const auto& table = mouse().model().bindings[0];
+      const auto found = table.find("btn_MouseKey_Click" + std::to_string(button));
+      if (found == table.end() || found->second.value >= 100) continue;
+      const auto function = mouse::encodeButtonValue(found->second.value);
+      const Bytes expected =
+          function ? Bytes{function->functionClass, function->code, function->parameter, 0} : Bytes(4, 0);
+      EXPECT_EQ(regionBytes(dump, 0x04, 0, 0, static_cast<std::size_t>(button) * 4, 4), expected)
+          << "button " << button << " value " << found->second.value;
+      ++compared;
+    }
+    EXPECT_GE(compared, 5);
+  }
+
   // A mouse button's entry and macro image in the mouse's dump against its function text on the page.
   void expectButtonAsShown(const Json& dump, int button) {
     const std::string name = "btn_MouseKey_Click" + std::to_string(button);
@@ -586,6 +603,40 @@ TEST_F(DeviceDumpTest, EditsAfterAReplugReachTheKeyboardAndTheMouse) {
   waitMouseIdle();
   EXPECT_EQ(mouse().model().pageSettings.sleepTime, 5);
   EXPECT_EQ(regionBytes(mouse_->dump(), 0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s
+}
+
+// The same for the mouse: a button chosen while the whole profile is written, slowly,
+// after the mouse forgot it.
+TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheMouseAfterIt) {
+  DebugCapture quiet;
+  start();
+  showMouse();
+  ASSERT_EQ(mouse_->ask("slow 3"), "ok");
+  gate_.close(20, [this] { return mousePage_->busy(); });
+  ASSERT_EQ(mouse_->ask("forget-on-sleep on"), "ok");
+  ASSERT_EQ(mouse_->ask("sleep"), "ok");
+  ASSERT_EQ(mouse_->ask("wake"), "ok");
+  window_->core().resumed();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate_.reached(); }, kDeadlineMs));
+  ASSERT_TRUE(mousePage_->busy());
+
+  click("btn_MouseKey_Click4");
+  ASSERT_NE(waitFor<MouseButtonPopup>("PopMouseKeyWnd"), nullptr);
+  click("opt_MouseFnList2");
+  click("ItemMouse_37");
+  click("popok");
+  QApplication::processEvents();
+  gate_.open();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return mouse().model().bindings[0].at("btn_MouseKey_Click4").value == 37; }, kDeadlineMs));
+  waitMouseIdle();
+
+  const Json dump = mouse_->dump();
+  EXPECT_TRUE(control<QAbstractButton>("btn_MouseKeyFunc4")->text().contains(QLatin1String("Play/Pause")));
+  expectButtonTableAsShown(dump);
+  EXPECT_EQ(regionBytes(dump, 0x04, 0, 0, 16, 4), (Bytes{4, 0xCD, 0, 0}));
+  EXPECT_EQ(dump["stamps"][0].get<int>(), readStamps(program() / "res/MouseDock/M7")[0])
+      << "the mouse holds the last write's stamp";
 }
 
 }  // namespace
