@@ -639,5 +639,49 @@ TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheMouseAfterIt) {
       << "the mouse holds the last write's stamp";
 }
 
+// The same for the mouse, with a button chosen on the page before.
+TEST_F(DeviceDumpTest, AFullWriteCutHalfWayIsMadeWholeWhenTheMouseReturns) {
+  DebugCapture quiet;
+  start();
+  showMouse();
+  const int runs = mousePage_->finishedRuns();
+  click("btn_MouseKey_Click4");
+  ASSERT_NE(waitFor<MouseButtonPopup>("PopMouseKeyWnd"), nullptr);
+  click("opt_MouseFnList2");
+  click("ItemMouse_37");
+  click("popok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mousePage_->finishedRuns() > runs; }, kDeadlineMs));
+  waitMouseIdle();
+  const Json whole = reliability::configuration(mouse_->dump());
+  const auto fileStamp = [&] { return readStamps(program() / "res/MouseDock/M7")[0]; };
+
+  for (const int taken : {3, 15, 30}) {
+    SCOPED_TRACE("unplugged after packet " + std::to_string(taken));
+    ASSERT_EQ(mouse_->ask("unplug-after " + std::to_string(taken)), "ok");
+    ASSERT_EQ(mouse_->ask("forget-on-sleep on"), "ok");
+    ASSERT_EQ(mouse_->ask("sleep"), "ok");
+    ASSERT_EQ(mouse_->ask("wake"), "ok");
+    window_->core().resumed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(mousePage_->root()).isEmpty(); }, kDeadlineMs));
+    waitMouseIdle();
+    const Json cut = mouse_->dump();
+    ASSERT_NE(reliability::configuration(cut), whole) << "the write was cut before its end";
+
+    ASSERT_EQ(mouse_->ask("unplug"), "ok");
+    ASSERT_EQ(mouse_->ask("plug"), "ok");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const Json dump = mouse_->dump();
+          return dump.is_object() && dump["stamps"][0].get<int>() == fileStamp();
+        },
+        kDeadlineMs));
+    waitMouseIdle();
+    EXPECT_EQ(notice(mousePage_->root()), QString());
+    const Json dump = mouse_->dump();
+    EXPECT_EQ(reliability::configuration(dump), whole);
+    expectButtonTableAsShown(dump);
+  }
+}
+
 }  // namespace
 }  // namespace qel::ui
