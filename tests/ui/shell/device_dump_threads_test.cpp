@@ -1,6 +1,6 @@
 // The main window with its real keyboard and mouse pages against qel-vdev processes on
 // a bus of their own: after a bound macro is edited or deleted, an edit made while a
-// slow full write runs, a write cut half-way by the keyboard going away, and a replug,
+// slow full write runs, a write cut half-way by the device going away, and a replug,
 // what the devices' memory dumps hold is what the pages show.
 // The pages' own tests check each of these against in-process memory; a process of
 // its own adds the bus transport, real socket removal and the watcher that notices it.
