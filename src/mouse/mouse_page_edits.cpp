@@ -38,9 +38,10 @@ ApplyMessageFields applyMessageFields(const WindowMessage& message) {
           static_cast<int>(message.lParam)};
 }
 
-bool mayRequest(bool workerRunning, const MouseApplyFlags& flags) {
-  return !workerRunning && !flags.profileChangePending;
-}
+// A running write is no reason to refuse: the model already holds the edit, and a
+// request dropped here would leave the mouse without it while the write's new stamp
+// tells every later check that the mouse is in step.
+bool mayRequest(const MouseApplyFlags& flags) { return !flags.profileChangePending; }
 
 int setDpiStep(MouseModel& model, int profile, int sliderValue) {
   if (!validProfile(profile)) return kNoRequest;

@@ -1,8 +1,8 @@
 #pragma once
 // The mouse page's edits of its model, each returning the command kind the page
 // then asks to have written (message 2051 through applyMessage), and the texts of
-// the DPI display. No request may be posted while a write runs or a profile change
-// is pending (mayRequest).
+// the DPI display. No request may be posted while a profile change is pending
+// (mayRequest); one made while a write runs waits in the session for its end.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ struct ApplyMessageFields {
 };
 ApplyMessageFields applyMessageFields(const WindowMessage& message);
 
-bool mayRequest(bool workerRunning, const MouseApplyFlags& flags);
+bool mayRequest(const MouseApplyFlags& flags);
 
 // DPI slider "btn_MouseAdv_DpiSlider": the current level's step (0 raised to 1).
 // Returns kind 6; -1 (no request) when the profile has no such level.

@@ -20,9 +20,8 @@ TEST(MousePageEdits, ApplyMessage) {
   EXPECT_EQ(fields.kind, 9);
   EXPECT_TRUE(fields.full);
   EXPECT_EQ(fields.profile, 1);
-  EXPECT_TRUE(mayRequest(false, {}));
-  EXPECT_FALSE(mayRequest(true, {}));
-  EXPECT_FALSE(mayRequest(false, {.profileChangePending = true}));
+  EXPECT_TRUE(mayRequest({}));
+  EXPECT_FALSE(mayRequest({.profileChangePending = true}));
 }
 
 TEST(MousePageEdits, EditsRaiseZeroAndNameTheirKind) {

@@ -193,7 +193,7 @@ void MousePage::notify(const Notification& n) {
 
 void MousePage::request(int kind, bool fire) {
   if (!session_ || kind < 0) return;
-  if (!mouse::mayRequest(busy(), session_->flags())) return;
+  if (!mouse::mayRequest(session_->flags())) return;
   // A profile switch that has not started yet goes first, with the whole profile.
   if (switchWaiting_) return postApply(0, true);
   if (fire) session_->flags().fireChanged = true;
