@@ -155,8 +155,10 @@ void MousePage::notify(const Notification& n) {
   }
   if (isPageNotification(n, shell::PageNotification::DeviceConfig) ||
       isPageNotification(n, shell::PageNotification::DeviceReturned)) {
-    // The page adopts the mouse's profile and writes what the mouse lacks.
-    if (!session_ || busy()) return;
+    // The page adopts the mouse's profile and writes what the mouse lacks. Asked while
+    // a write runs, the check waits for its end: that write may be the one the device
+    // lost when it went.
+    if (!session_) return;
     session_->flags().followMouse = true;
     return postApply(0, true);
   }
