@@ -79,6 +79,7 @@ struct Rig {
       core->create();
       core->windowInit(session.get());
     });
+    shell::test::waitForScans(hub, *core);
     shell::test::waitForPolls(hub, *core);
     slowDown();
     // Start-up is measured apart from what follows.
@@ -162,17 +163,13 @@ void BM_RescanWithASlowDevice(benchmark::State& state) {
   Rig rig(false);
   for (auto _ : state) {
     rig.backend->unplug("kb");
-    rig.onUi([&] {
-      rig.core->deviceChanged(shell::DeviceChange::Removal, rig.devices[0].command.path);
-      rig.core->settle(shell::DeviceChange::Removal);
-    });
+    // Without a window's timer the result's handling settles at once.
+    rig.onUi([&] { rig.core->deviceChanged(shell::DeviceChange::Removal, rig.devices[0].command.path); });
+    if (!shell::test::waitForScans(rig.hub, *rig.core)) state.SkipWithError("no scan");
     rig.devices[0] = rig.backend->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     rig.devices[0].memory->setFaults(slowDevice());
-    rig.onUi([&] {
-      if (rig.core->deviceChanged(shell::DeviceChange::Arrival, rig.devices[0].command.path)) {
-        rig.core->settle(shell::DeviceChange::Arrival);
-      }
-    });
+    rig.onUi([&] { rig.core->deviceChanged(shell::DeviceChange::Arrival, rig.devices[0].command.path); });
+    if (!shell::test::waitForScans(rig.hub, *rig.core)) state.SkipWithError("no scan");
     if (!shell::test::waitForPolls(rig.hub, *rig.core)) state.SkipWithError("no answer");
   }
   rig.report(state);

@@ -95,9 +95,9 @@ std::optional<std::size_t> DeviceSelection::mouseInUse() const {
 namespace {
 
 // The units of the entry's model plugged in now, by their command interfaces.
-std::set<std::string> unitsPlugged(DeviceSession& session, const DeviceEntry& entry) {
+std::set<std::string> unitsPlugged(const std::vector<hid::InterfaceInfo>& listing, const DeviceEntry& entry) {
   std::set<std::string> units;
-  for (const hid::InterfaceInfo& info : session.system().enumerate()) {
+  for (const hid::InterfaceInfo& info : listing) {
     if (device::matchesEntry(entry, info) && device::isCommandInterface(info))
       units.insert(device::interfaceUnit(info.path));
   }
@@ -123,7 +123,7 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
                         {}};
     if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
-    if (item.present && unitsPlugged(*session_, entry).size() > 1) {
+    if (item.present && unitsPlugged(listing_, entry).size() > 1) {
       item.unit = device::interfaceUnit(entry.devicePath);
       item.displayName += " (" + item.unit + ")";
     }

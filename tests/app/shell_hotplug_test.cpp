@@ -15,9 +15,7 @@ class ShellHotplug : public ShellFixture {
  protected:
   // What the window does for a notification: the change, then the settle.
   void change(DeviceChange what, const std::string& path) {
-    onUi([&] {
-      if (core_->deviceChanged(what, path)) core_->settle(what);
-    });
+    if (changeDevice(what, path)) onUi([&] { core_->settle(what); });
   }
   device::LinkState& link() { return session_->link().linkState(); }
   const DeviceEntry& entry(std::size_t index) { return session_->entries()[index]; }
@@ -83,6 +81,7 @@ TEST_F(ShellHotplug, PagesHearWhenTheirDeviceGoesAndReturns) {
   start();
   onUi([&] { core_->clickDevice(kMouseEntry); });
   view_.presence.clear();
+  view_.returned.clear();  // the first scan found what the pages had opened without
 
   backend_->unplug(kMouse);
   change(DeviceChange::Removal, mouse.input.path);

@@ -94,6 +94,8 @@ class MousePageTest : public testing::Test {
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
+    // The devices are found on the discovery worker after "windowinit".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
   }
 
   void waitForRuns(int count) {
@@ -507,8 +509,8 @@ TEST_F(MousePageTest, AnAbsentMousesPageSaysSo) {
   open();
   const std::string path = session_->entries()[2].devicePath;
   backend_->unplug("mouse");
-  if (window_->core().deviceChanged(shell::DeviceChange::Removal, path))
-    window_->core().settle(shell::DeviceChange::Removal);
+  window_->core().deviceChanged(shell::DeviceChange::Removal, path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->core().scansOut(); }, kDeadlineMs));
   QApplication::processEvents();
   auto* band = control<QWidget>("device_notice");
   ASSERT_NE(band, nullptr);
