@@ -2,8 +2,10 @@
 // devices; every set and get waits 750 ms): the longest time the UI thread is busy
 // with one piece of work during a status poll (the timer's tick, then the answer's
 // display), during a page change (the click with its poll, then the answer), and
-// during discovery at start-up and at a rescan (the device plugged in again).
-// The poll's read itself runs on the poll worker. Goal: every piece under 16 ms.
+// during discovery at start-up and at a rescan (the device plugged in again), there
+// with a bus device that never answers besides (every listing waits its whole reply
+// deadline). The poll's read itself runs on the poll worker, the scans on the
+// discovery worker. Goal: every piece under 16 ms.
 // Counters: ui_max_ms (the longest piece in all iterations), ui_pieces (pieces timed);
 // the time column is one whole poll or page change, answer included.
 
@@ -18,6 +20,9 @@
 #include "app/device_session.h"
 #include "app/shell_core.h"
 #include "app/shell_test_support.h"
+#include "device/bus_frame.h"
+#include "device/hid_bus.h"
+#include "device/unique_fd.h"
 #include "sim/memory_backend.h"
 #include "support/in_process_session.h"
 #include "support/temp_dir.h"
@@ -64,12 +69,20 @@ sim::Faults slowDevice() {
 
 struct Rig {
   // slowFromStart: the devices are slow before "windowinit" (else only afterwards).
-  explicit Rig(bool withMouse, bool slowFromStart = false) {
+  // silentBus: a bus device that takes the connection and never answers.
+  explicit Rig(bool withMouse, bool slowFromStart = false, bool silentBus = false) {
     std::filesystem::copy_file(test::sourceDir() / "res" / "Set.ini", dir.path() / "Set.ini");
     auto keyboard = backend->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     devices.push_back(keyboard);
     if (withMouse) devices.push_back(backend->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "m"));
     session = test::inProcessSession(test::sourceDir(), backend);
+    if (silentBus) {
+      const auto bus = dir.path() / "bus";
+      std::filesystem::create_directories(bus);
+      silent = qel::bus::listenUnix(bus / "HID#VID_1234&PID_5678&MI_01&COL_02#mute.sock");
+      // After the in-process devices, whose paths the bus would otherwise claim.
+      session->system().addBackend(std::make_shared<hid::BusBackend>(bus));
+    }
     core = std::make_unique<shell::MainWindowCore>(AppSettings(dir.path() / "Set.ini"), hub, view);
     core->setWindow(shell::test::LoopHub::kWindow);
     handler = std::make_unique<TimedHandler>(*core);
@@ -79,6 +92,7 @@ struct Rig {
       core->create();
       core->windowInit(session.get());
     });
+    shell::test::waitForScans(hub, *core);
     shell::test::waitForPolls(hub, *core);
     slowDown();
     // Start-up is measured apart from what follows.
@@ -112,6 +126,7 @@ struct Rig {
   }
 
   test::TempDir dir;
+  UniqueFd silent;
   std::shared_ptr<sim::MemoryBackend> backend = std::make_shared<sim::MemoryBackend>();
   std::vector<sim::MemoryBackend::Device> devices;
   std::unique_ptr<DeviceSession> session;
@@ -149,7 +164,7 @@ BENCHMARK(BM_PageChangeOnASlowDevice)->Iterations(4)->Unit(benchmark::kMilliseco
 void BM_StartUpWithASlowDevice(benchmark::State& state) {
   Clock::duration longest{};
   for (auto _ : state) {
-    Rig rig(true, true);
+    Rig rig(true, true, true);
     longest = std::max(longest, rig.startUp);
   }
   state.counters["ui_max_ms"] = std::chrono::duration<double, std::milli>(longest).count();
@@ -159,20 +174,16 @@ BENCHMARK(BM_StartUpWithASlowDevice)->Iterations(3)->Unit(benchmark::kMillisecon
 // The keyboard unplugged and plugged in again: the rescan of the arrival, its settle
 // and the poll that follows.
 void BM_RescanWithASlowDevice(benchmark::State& state) {
-  Rig rig(false);
+  Rig rig(false, false, true);
   for (auto _ : state) {
     rig.backend->unplug("kb");
-    rig.onUi([&] {
-      rig.core->deviceChanged(shell::DeviceChange::Removal, rig.devices[0].command.path);
-      rig.core->settle(shell::DeviceChange::Removal);
-    });
+    // Without a window's timer the result's handling settles at once.
+    rig.onUi([&] { rig.core->deviceChanged(shell::DeviceChange::Removal, rig.devices[0].command.path); });
+    if (!shell::test::waitForScans(rig.hub, *rig.core)) state.SkipWithError("no scan");
     rig.devices[0] = rig.backend->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb");
     rig.devices[0].memory->setFaults(slowDevice());
-    rig.onUi([&] {
-      if (rig.core->deviceChanged(shell::DeviceChange::Arrival, rig.devices[0].command.path)) {
-        rig.core->settle(shell::DeviceChange::Arrival);
-      }
-    });
+    rig.onUi([&] { rig.core->deviceChanged(shell::DeviceChange::Arrival, rig.devices[0].command.path); });
+    if (!shell::test::waitForScans(rig.hub, *rig.core)) state.SkipWithError("no scan");
     if (!shell::test::waitForPolls(rig.hub, *rig.core)) state.SkipWithError("no answer");
   }
   rig.report(state);

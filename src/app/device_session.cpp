@@ -24,11 +24,13 @@ DeviceSession::DeviceSession(DeviceSessionOptions options)
   link_ = std::make_unique<device::DeviceLink>(system_, timing);
 }
 
-void DeviceSession::loadCatalogue() {
+void DeviceSession::loadCatalogue(CatalogueScan scan) {
   CatalogueOptions options;
   options.zipPassword = settings_.zipPassword();
   options.blePassPhrase = settings_.blePassPhrase();
-  catalogue_ = LoadCatalogue(options_.programFolder, finder_, options);
+  NullPresenceScanner unscanned;
+  PresenceScanner& scanner = scan == CatalogueScan::Now ? static_cast<PresenceScanner&>(finder_) : unscanned;
+  catalogue_ = LoadCatalogue(options_.programFolder, scanner, options);
 }
 
 std::optional<std::size_t> DeviceSession::firstPresent(device::DeviceKind kind) const {

@@ -27,6 +27,8 @@ struct DeviceSessionOptions {
   std::optional<device::TransportTiming> timing;
 };
 
+enum class CatalogueScan { Now, Later };
+
 class DeviceSession {
  public:
   explicit DeviceSession(DeviceSessionOptions options);
@@ -44,8 +46,9 @@ class DeviceSession {
   std::vector<DeviceEntry>& entries() { return catalogue_.entries; }
   const Catalogue& catalogue() const { return catalogue_; }
 
-  // Loads the catalogue and scans every entry (again).
-  void loadCatalogue();
+  // Loads the catalogue and, with CatalogueScan::Now, scans every entry (again). The
+  // window scans later, on its discovery worker: a silent device must not hold it up.
+  void loadCatalogue(CatalogueScan scan = CatalogueScan::Now);
   // The first present entry of the kind: the cable
   // device comes before the receiver because the catalogue lists it first.
   std::optional<std::size_t> firstPresent(device::DeviceKind kind) const;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/device_session.h"
-#include "app/shell_hotplug.h"
 #include "device/interface_name.h"
 #include "platform/debug_log.h"
 
@@ -71,8 +70,9 @@ void MainWindowCore::windowInit(DeviceSession* session, int bridgeRegistration) 
   silent_ = isSilentCommandLine(options_.commandLine);
   selection_.attach(session);
 
-  // Discovery: the catalogue with its presence scan.
-  if (session) session->loadCatalogue();
+  // Discovery: the catalogue now, its presence scan on the worker (the window shows
+  // the entries absent until the result comes).
+  if (session) session->loadCatalogue(CatalogueScan::Later);
   input_.start(session, window_);
 
   selection_.select();
@@ -89,37 +89,101 @@ void MainWindowCore::windowInit(DeviceSession* session, int bridgeRegistration) 
   if (options_.syncLogOnEntry) options_.syncLogOnEntry(settings_);
   appearance_.loadSkins();
   close_.load();
+
+  if (session) {
+    discovery_ = std::make_unique<DiscoveryWorker>(session->system(), session->entries(), hub_, window_);
+    submitScan({DiscoveryRequest::Kind::Full, {}});
+  } else {
+    firstScanShown_ = true;  // nothing to look for
+  }
 }
 
 // ---- Device changes ----
 
-bool MainWindowCore::deviceChanged(DeviceChange change, const std::string& path) {
-  DeviceSession* session = selection_.session();
-  if (!session) return false;
-  const auto listener = [this](std::size_t index, const DeviceEntry& entry) { input_.entryChanged(index, entry); };
-  // An entry with a new command handle is a unit that came (back): it may hold nothing
-  // of what the pages show.
-  std::vector<std::shared_ptr<hid::Handle>> handlesBefore;
-  for (const DeviceEntry& entry : session->entries()) handlesBefore.push_back(entry.writeHandle);
-  const bool changed = change == DeviceChange::Arrival
-                           ? handleArrival(session->finder(), session->entries(), path, listener)
-                           : handleRemoval(session->finder(), session->entries(), path, listener);
-  // Even a change that leaves every entry as it was may have replaced the handles
-  // (a rescan, another unit of the model took over).
-  for (std::size_t index = 0; index < handlesBefore.size(); ++index) {
-    const DeviceEntry& entry = session->entries()[index];
-    if (entry.present && entry.writeHandle != handlesBefore[index]) returned_.push_back(index);
+void MainWindowCore::deviceChanged(DeviceChange change, const std::string& path) {
+  submitScan(
+      {change == DeviceChange::Arrival ? DiscoveryRequest::Kind::Arrival : DiscoveryRequest::Kind::Removal, path});
+}
+
+void MainWindowCore::rescan() { submitScan({DiscoveryRequest::Kind::Full, {}}); }
+
+void MainWindowCore::submitScan(DiscoveryRequest request) {
+  if (!discovery_) return;
+  if (DeviceSession* session = selection_.session()) {
+    for (const DeviceEntry& entry : session->entries()) request.preferredUnits.push_back(entry.preferredUnit);
   }
+  if (discovery_->submit(std::move(request))) ++scansOut_;
+}
+
+void MainWindowCore::takeScan(const DiscoveryResult& result) {
+  if (scansOut_ > 0) --scansOut_;
+  DeviceSession* session = selection_.session();
+  if (!session) return;
+  auto& entries = session->entries();
+  if (result.entries.size() != entries.size()) {
+    debugLog("discovery: a result of " + std::to_string(result.entries.size()) + " entries for a catalogue of " +
+             std::to_string(entries.size()) + " is dropped");
+    return;
+  }
+  selection_.setListing(result.interfaces);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    DeviceEntry& entry = entries[index];
+    const DeviceEntry& found = result.entries[index];
+    if (entry.present == found.present && entry.devicePath == found.devicePath &&
+        entry.readHandle == found.readHandle && entry.writeHandle == found.writeHandle) {
+      continue;
+    }
+    // An entry with a new command handle is a unit that came (back): it may hold
+    // nothing of what the pages show. Even a scan that leaves every entry present
+    // may have replaced the handles (another unit of the model took over).
+    if (found.present && found.writeHandle != entry.writeHandle) returned_.push_back(index);
+    if (entry.present && !found.present) entry.linkStatus = 255;
+    entry.present = found.present;
+    entry.devicePath = found.devicePath;
+    entry.inputCaps = found.inputCaps;
+    entry.readHandle = found.readHandle;
+    entry.writeHandle = found.writeHandle;
+    input_.entryChanged(index, entry);
+  }
+  switch (result.request.kind) {
+    case DiscoveryRequest::Kind::Full:
+      afterFullScan();
+      break;
+    case DiscoveryRequest::Kind::Arrival:
+      afterChange(DeviceChange::Arrival, result.changed);
+      break;
+    case DiscoveryRequest::Kind::Removal:
+      afterChange(DeviceChange::Removal, result.changed);
+      break;
+  }
+}
+
+void MainWindowCore::afterFullScan() {
+  firstScanShown_ = true;
+  polls_.reselect();
+  selection_.followEntries();
+  polls_.followMouse();
+  input_.startReaders(selection_.linkState());
+  selection_.showDeviceList();
+  tellPresence();
+  tellReturned();
+}
+
+void MainWindowCore::afterChange(DeviceChange change, bool changed) {
   selection_.followEntries();
   tellPresence();
   if (!changed) {
     // Another unit took over at once: there is no settle to wait for.
     if (!returned_.empty()) selection_.showDeviceList();
     tellReturned();
-    return false;
+    return;
   }
   selection_.showDeviceList();
-  return true;
+  if (options_.settleLater) {
+    options_.settleLater(change);
+  } else {
+    settle(change);
+  }
 }
 
 void MainWindowCore::settle(DeviceChange change) {
@@ -151,7 +215,7 @@ void MainWindowCore::chooseUnit(std::size_t index, const std::string& unit) {
   if (!entry.present || device::interfaceUnit(entry.devicePath) == unit) return;
   // The unit in use is let go as if it had gone: the scan that follows takes the
   // chosen one, and the pages treat it as a unit that came.
-  if (deviceChanged(DeviceChange::Removal, entry.devicePath)) settle(DeviceChange::Removal);
+  deviceChanged(DeviceChange::Removal, entry.devicePath);
 }
 
 void MainWindowCore::resumed() {
@@ -267,6 +331,11 @@ std::int64_t MainWindowCore::handleMessage(const WindowMessage& message) {
     case msg::kStatusAnswer:
       if (const auto* answer = std::any_cast<std::shared_ptr<const StatusPollAnswer>>(&message.payload)) {
         if (*answer) polls_.answer(**answer);
+      }
+      break;
+    case msg::kDiscoveryResult:
+      if (const auto* result = std::any_cast<std::shared_ptr<const DiscoveryResult>>(&message.payload)) {
+        if (*result) takeScan(**result);
       }
       break;
     case msg::kKeyboardApply:

@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/discovery_worker.h"
 #include "app/page_host.h"
 #include "app/settings.h"
 #include "app/shell_appearance.h"
@@ -37,13 +39,16 @@ class DeviceSession;
 
 namespace qel::shell {
 
+enum class DeviceChange { Arrival, Removal };
+
 struct ShellOptions {
   std::string commandLine;  // the program's arguments as one text
   // Brings the log-on entry in line with the settings (the settings window's work).
   std::function<void(const AppSettings&)> syncLogOnEntry;
+  // A device change found by discovery needs the selection settled: the window calls
+  // settle() once the device has had a second to start. Unset: settled at once.
+  std::function<void(DeviceChange)> settleLater;
 };
-
-enum class DeviceChange { Arrival, Removal };
 
 class MainWindowCore final : public PageHost {
  public:
@@ -63,20 +68,29 @@ class MainWindowCore final : public PageHost {
   // "windowinit" from step 2 on: the dispatcher, discovery over the session (null:
   // no devices), selection, the Bluetooth registration result, the status timer,
   // hidden start, reader threads, close settings. The session must outlive this.
+  // Returns with every entry absent; they fill in when the first scan's result
+  // (msg::kDiscoveryResult) is handled.
   void windowInit(DeviceSession* session, int bridgeRegistration = 0);
 
   // Program messages (through the hub) and the icon's msg::kTrayIcon / msg::kTrayMenu (directly).
   std::int64_t handleMessage(const WindowMessage& message);
   void handleTimer(int timerId) { polls_.handleTimer(timerId); }
 
-  // An interface arrived or went (UI thread). True when the selection must be
-  // settled: call settle() after the device has had a second to start.
-  bool deviceChanged(DeviceChange change, const std::string& path);
+  // An interface arrived or went (UI thread): the discovery worker looks. When its
+  // result changed an entry, ShellOptions::settleLater is asked to call settle().
+  void deviceChanged(DeviceChange change, const std::string& path);
+  // Every entry is looked for again (on the discovery worker).
+  void rescan();
   void settle(DeviceChange change);
   // The user chose which plugged unit of the entry's model to use: commands and input
   // move to it, its card names it, and the open page checks what the unit holds. A
   // unit that is not plugged in (any more) changes nothing.
   void chooseUnit(std::size_t index, const std::string& unit);
+  // A scan asked for has not been shown yet (UI thread).
+  bool scansOut() const { return scansOut_ > 0; }
+  // The first scan's result has been shown (or there is no session): the entries say
+  // what is plugged in.
+  bool firstScanShown() const { return firstScanShown_; }
   // The machine woke from suspend: a device may have forgotten its settings meanwhile,
   // so the pages of present devices check what they hold.
   void resumed();
@@ -93,6 +107,7 @@ class MainWindowCore final : public PageHost {
   void exitRoutine() { close_.exitRoutine(); }
   // Stops the threads (also done by the destructor).
   void stopThreads() {
+    discovery_.reset();
     input_.stop();
     polls_.stopWorker();
   }
@@ -146,6 +161,12 @@ class MainWindowCore final : public PageHost {
   void tellPresence();
   // Pages whose device came back have what it lacks written.
   void tellReturned();
+  void submitScan(DiscoveryRequest request);
+  // msg::kDiscoveryResult: the scan's entries replace the window's, then the window
+  // follows them as it did when it scanned itself.
+  void takeScan(const DiscoveryResult& result);
+  void afterFullScan();
+  void afterChange(DeviceChange change, bool changed);
 
   AppSettings settings_;
   MessageHub& hub_;
@@ -155,6 +176,8 @@ class MainWindowCore final : public PageHost {
   bool silent_ = false;
   int bridgeRegistration_ = 0;
   std::vector<std::size_t> returned_;  // entries found (again) since the last settle
+  int scansOut_ = 0;                   // submitted to the worker and not yet taken
+  bool firstScanShown_ = false;
 
   DeviceSelection selection_;
   StatusPolls polls_;
@@ -163,6 +186,7 @@ class MainWindowCore final : public PageHost {
   CloseBehaviour close_;
   ShellAppearance appearance_;
   DeviceInput input_;
+  std::unique_ptr<DiscoveryWorker> discovery_;  // last: stops before the parts its results reach
 };
 
 }  // namespace qel::shell

@@ -95,9 +95,9 @@ std::optional<std::size_t> DeviceSelection::mouseInUse() const {
 namespace {
 
 // The units of the entry's model plugged in now, by their command interfaces.
-std::set<std::string> unitsPlugged(DeviceSession& session, const DeviceEntry& entry) {
+std::set<std::string> unitsPlugged(const std::vector<hid::InterfaceInfo>& listing, const DeviceEntry& entry) {
   std::set<std::string> units;
-  for (const hid::InterfaceInfo& info : session.system().enumerate()) {
+  for (const hid::InterfaceInfo& info : listing) {
     if (device::matchesEntry(entry, info) && device::isCommandInterface(info))
       units.insert(device::interfaceUnit(info.path));
   }
@@ -124,7 +124,7 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         {}};
     if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
     if (item.present) {
-      if (const auto units = unitsPlugged(*session_, entry); units.size() > 1) {
+      if (const auto units = unitsPlugged(listing_, entry); units.size() > 1) {
         item.unit = device::interfaceUnit(entry.devicePath);
         item.displayName += " (" + item.unit + ")";
         item.units.assign(units.begin(), units.end());
@@ -137,7 +137,7 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
 
 bool DeviceSelection::unitPlugged(std::size_t index, const std::string& unit) const {
   if (!session_ || index >= session_->entries().size() || unit.empty()) return false;
-  return unitsPlugged(*session_, session_->entries()[index]).count(unit) != 0;
+  return unitsPlugged(listing_, session_->entries()[index]).count(unit) != 0;
 }
 
 void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); }

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell_view.h"
+#include "device/hid.h"
 #include "device/link_state.h"
 
 namespace qel {
@@ -50,6 +52,9 @@ class DeviceSelection {
   std::optional<std::size_t> pageEntry(Page page) const;
   bool pagePresent(Page page) const;
 
+  // The listing of the last presence scan: the list counts a model's units in it
+  // rather than ask every device again each time it is shown.
+  void setListing(std::vector<hid::InterfaceInfo> interfaces) { listing_ = std::move(interfaces); }
   std::vector<DeviceListItem> deviceList() const;
   // Whether the unit (as interfaceUnit names it) of the entry's model is plugged in.
   bool unitPlugged(std::size_t index, const std::string& unit) const;
@@ -74,6 +79,7 @@ class DeviceSelection {
   std::optional<std::size_t> chosenMouse_;  // the mouse whose page was opened last
   bool mouseShown_ = false;
   std::optional<std::size_t> keyboardPageEntry_;
+  std::vector<hid::InterfaceInfo> listing_;
 };
 
 }  // namespace qel::shell

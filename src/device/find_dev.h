@@ -3,7 +3,8 @@
 // as present only when both of its interfaces are open: the input interface
 // (usage page 0xFF00, read) and the command interface (0xFF01, write).
 //
-// Runs on the UI thread: at start (through the catalogue) and for the arrival and
+// Runs on one thread at a time: the window's discovery worker (on its own copy of
+// the entries), or the command-line tool's own thread, at start and for arrival and
 // removal notifications. Reader threads never look at the entries; they learn of
 // changes through the presence listener.
 

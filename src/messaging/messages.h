@@ -23,6 +23,7 @@ inline constexpr int kPopColorOk = 2025;           // colour picker -> owner: wP
 inline constexpr int kMacroItemClose = 2027;       // macro item editor kept its result (the page reads it)
 inline constexpr int kPopSetValue = 2028;          // a value popup's answer for the page in front: wParam, lParam
 inline constexpr int kRecordKeyUp = 2029;          // macro recording: lParam the scan code that arrived late (Tab)
+inline constexpr int kDiscoveryResult = 2030;      // discovery worker: payload the scan (shell::DiscoveryResult)
 inline constexpr int kMouseDpiEvent = 2031;        // device event of a DPI button: wParam value and group, lParam entry
 inline constexpr int kDeviceEvent2 = 2032;         // device event of kind 2: wParam value (and group), lParam entry
 inline constexpr int kDeviceConfig = 2034;         // the page in front has its device: wParam 1, lParam 1

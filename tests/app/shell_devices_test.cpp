@@ -25,7 +25,7 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
 
   backend_->unplug(kCable);
   bool settle = false;
-  onUi([&] { settle = core_->deviceChanged(DeviceChange::Removal, cable.input.path); });
+  settle = changeDevice(DeviceChange::Removal, cable.input.path);
   ASSERT_TRUE(settle);
   EXPECT_EQ(view_.calls, (Lines{"devices 010"}));
   const Lines settled = onUi([&] { core_->settle(DeviceChange::Removal); });
@@ -37,8 +37,7 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
 
   // The cable comes back: it is preferred again.
   auto again = plug(kCable);
-  onUi([&] { settle = core_->deviceChanged(DeviceChange::Arrival, again.input.path); });
-  ASSERT_TRUE(settle);
+  ASSERT_TRUE(changeDevice(DeviceChange::Arrival, again.input.path));
   onUi([&] { core_->settle(DeviceChange::Arrival); });
   EXPECT_EQ(core_->selectedEntry(), 1);
   EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png charge"));
@@ -47,23 +46,17 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
 TEST_F(ShellDevices, ChangesThatConcernNoEntryDoNothing) {
   plug(kCable);
   start();
-  bool settle = true;
-  const Lines calls =
-      onUi([&] { settle = core_->deviceChanged(DeviceChange::Arrival, "\\\\?\\HID#VID_1234&PID_0001&MI_00#x"); });
-  EXPECT_FALSE(settle);
-  EXPECT_EQ(calls, Lines{});
-  onUi([&] { settle = core_->deviceChanged(DeviceChange::Removal, "/dev/hidraw9"); });
-  EXPECT_FALSE(settle);
+  EXPECT_FALSE(changeDevice(DeviceChange::Arrival, "\\\\?\\HID#VID_1234&PID_0001&MI_00#x"));
+  EXPECT_EQ(view_.calls, Lines{});
+  EXPECT_FALSE(changeDevice(DeviceChange::Removal, "/dev/hidraw9"));
 }
 
 TEST_F(ShellDevices, LastDeviceGoneLeavesNothingInUse) {
   auto cable = plug(kCable);
   start();
   backend_->unplug(kCable);
-  onUi([&] {
-    ASSERT_TRUE(core_->deviceChanged(DeviceChange::Removal, cable.command.path));
-    core_->settle(DeviceChange::Removal);
-  });
+  ASSERT_TRUE(changeDevice(DeviceChange::Removal, cable.command.path));
+  onUi([&] { core_->settle(DeviceChange::Removal); });
   EXPECT_EQ(core_->selectedEntry(), 1);
   EXPECT_FALSE(core_->deviceInUse());
   EXPECT_EQ(core_->online(), 0);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/device_session.h"
@@ -39,8 +41,16 @@ class ShellFixture : public testing::Test {
     return backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", instance);
   }
 
-  // Creates the core and runs creation and "windowinit" on the hub's UI thread.
+  // Creates the core and runs creation and "windowinit" on the hub's UI thread, then
+  // waits for the first scan's result and the polls it starts.
   void start(std::string commandLine = {}) {
+    begin(std::move(commandLine));
+    EXPECT_TRUE(waitForScans(hub_, *core_));
+    EXPECT_TRUE(settlePolls());
+  }
+
+  // Creation and "windowinit" only; afterInit runs on the UI thread right after.
+  void begin(std::string commandLine = {}, const std::function<void()>& afterInit = {}) {
     DeviceSessionOptions options;
     options.programFolder = qel::test::sourceDir();
     options.busFolder = std::string();
@@ -48,8 +58,11 @@ class ShellFixture : public testing::Test {
     options.timing = device::TransportTiming::none();
     session_ = std::make_unique<DeviceSession>(options);
     session_->system().addBackend(backend_);
+    for (const auto& more : moreBackends_) session_->system().addBackend(more);
     ShellOptions shellOptions;
     shellOptions.commandLine = std::move(commandLine);
+    // The window settles on a timer; a test calls settle() itself when asked.
+    shellOptions.settleLater = [this](DeviceChange change) { settleAsked_ = change; };
     core_ = std::make_unique<MainWindowCore>(settings(), hub_, view_, shellOptions);
     core_->setWindow(LoopHub::kWindow);
     handler_ = std::make_unique<CoreHandler>(*core_);
@@ -57,9 +70,25 @@ class ShellFixture : public testing::Test {
     hub_.onUi([&] {
       core_->create();
       core_->windowInit(session_.get());
+      if (afterInit) afterInit();
     });
     hub_.drain();  // the hidden-start message posted by windowinit
+  }
+
+  // What the window does for a notification, up to the settle: the change goes to the
+  // discovery worker and its result is shown (the view's lines are the result's).
+  // True when the result asked for the settle.
+  bool changeDevice(DeviceChange what, const std::string& path) {
+    hub_.onUi([&] {
+      view_.clear();
+      settleAsked_.reset();
+      core_->deviceChanged(what, path);
+    });
+    EXPECT_TRUE(waitForScans(hub_, *core_));
     EXPECT_TRUE(settlePolls());
+    bool asked = false;
+    hub_.onUi([&] { asked = settleAsked_ == what; });
+    return asked;
   }
 
   // Status polls read on a worker: waits (deadline 10 s) until every poll's answer has
@@ -97,12 +126,14 @@ class ShellFixture : public testing::Test {
 
   qel::test::TempDir dir_;
   std::filesystem::path settingsFile_;
+  std::vector<std::shared_ptr<hid::Backend>> moreBackends_;  // listed (and asked to open) after backend_
   std::shared_ptr<sim::MemoryBackend> backend_;
   std::unique_ptr<DeviceSession> session_;
   LoopHub hub_;
   RecordingView view_;
   std::unique_ptr<MainWindowCore> core_;
   std::unique_ptr<CoreHandler> handler_;
+  std::optional<DeviceChange> settleAsked_;  // UI thread only
 };
 
 }  // namespace qel::shell::test

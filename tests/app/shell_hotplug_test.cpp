@@ -15,9 +15,13 @@ class ShellHotplug : public ShellFixture {
  protected:
   // What the window does for a notification: the change, then the settle.
   void change(DeviceChange what, const std::string& path) {
-    onUi([&] {
-      if (core_->deviceChanged(what, path)) core_->settle(what);
-    });
+    if (changeDevice(what, path)) onUi([&] { core_->settle(what); });
+  }
+  // A unit chosen on the card: the discovery worker looks again, then its result shows.
+  void choose(std::size_t index, const std::string& unit) {
+    onUi([&] { core_->chooseUnit(index, unit); });
+    EXPECT_TRUE(waitForScans(hub_, *core_));
+    EXPECT_TRUE(settlePolls());
   }
   device::LinkState& link() { return session_->link().linkState(); }
   const DeviceEntry& entry(std::size_t index) { return session_->entries()[index]; }
@@ -83,6 +87,7 @@ TEST_F(ShellHotplug, PagesHearWhenTheirDeviceGoesAndReturns) {
   start();
   onUi([&] { core_->clickDevice(kMouseEntry); });
   view_.presence.clear();
+  view_.returned.clear();  // the first scan found what the pages had opened without
 
   backend_->unplug(kMouse);
   change(DeviceChange::Removal, mouse.input.path);
@@ -172,11 +177,11 @@ TEST_F(ShellHotplug, TheUnitChosenOnTheCardIsTheOneInUse) {
   view_.returned.clear();
 
   // Not plugged in: nothing moves.
-  onUi([&] { core_->chooseUnit(0, "KB-CABLE-3"); });
+  choose(0, "KB-CABLE-3");
   EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE");
   EXPECT_EQ(view_.returned, std::vector<Page>{});
 
-  onUi([&] { core_->chooseUnit(0, "KB-CABLE-2"); });
+  choose(0, "KB-CABLE-2");
   EXPECT_EQ(core_->deviceList()[0].unit, "KB-CABLE-2");
   EXPECT_EQ(core_->deviceList()[0].displayName, "QEL K87 Keyboard (KB-CABLE-2)");
   EXPECT_EQ(link().selectedWriteHandle(), entry(0).writeHandle);

@@ -180,19 +180,30 @@ class LoopHub final : public MessageHub {
   std::thread thread_;  // last: starts once everything else exists
 };
 
-// Status polls read on a worker: waits (deadline 10 s) until every poll's answer has
-// been shown, including polls that answers started in turn. False at the deadline.
-inline bool waitForPolls(LoopHub& hub, const MainWindowCore& core) {
+// Waits (deadline 10 s) until out() turns false on the UI thread, looking again after
+// each message the hub handles. False at the deadline.
+inline bool waitWhileOut(LoopHub& hub, const std::function<bool()>& out) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    // Counted before looking, so an answer handled meanwhile ends the wait below.
+    // Counted before looking, so a message handled meanwhile ends the wait below.
     const std::size_t seen = hub.handled();
-    bool out = false;
-    hub.onUi([&] { out = core.pollsOut(); });
-    if (!out) return true;
+    bool still = false;
+    hub.onUi([&] { still = out(); });
+    if (!still) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     hub.waitHandled(seen + 1);
   }
+}
+
+// Status polls read on a worker: waits until every poll's answer has been shown,
+// including polls that answers started in turn.
+inline bool waitForPolls(LoopHub& hub, const MainWindowCore& core) {
+  return waitWhileOut(hub, [&] { return core.pollsOut(); });
+}
+
+// Presence scans run on a worker: waits until every scan asked for has been shown.
+inline bool waitForScans(LoopHub& hub, const MainWindowCore& core) {
+  return waitWhileOut(hub, [&] { return core.scansOut(); });
 }
 
 // Hands the hub's messages and ticks to the core.

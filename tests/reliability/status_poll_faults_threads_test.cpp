@@ -34,6 +34,7 @@ class StatusPolls : public ::testing::TestWithParam<const char*> {
       core_->windowInit(session_.get());
     });
     hub_.drain();
+    ASSERT_TRUE(shell::test::waitForScans(hub_, *core_));
     ASSERT_TRUE(shell::test::waitForPolls(hub_, *core_));
   }
   void TearDown() override {

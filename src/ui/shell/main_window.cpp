@@ -74,6 +74,9 @@ CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
   shell::ShellOptions options;
   options.commandLine = setup_.commandLine;
   options.syncLogOnEntry = setup_.syncLogOnEntry;
+  options.settleLater = [this](shell::DeviceChange change) {
+    QTimer::singleShot(setup_.settleDelay, this, [this, change] { core_->settle(change); });
+  };
   core_ = std::make_unique<shell::MainWindowCore>(std::move(settings), hub, *this, std::move(options));
   core_->setWindow(windowId());
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -206,8 +209,7 @@ void CQelMainWnd::startWatchers() {
 }
 
 void CQelMainWnd::deviceChanged(shell::DeviceChange change, const std::string& path) {
-  if (!core_->deviceChanged(change, path)) return;
-  QTimer::singleShot(setup_.settleDelay, this, [this, change] { core_->settle(change); });
+  core_->deviceChanged(change, path);
 }
 
 // ---- Notifications, messages, timers ----

@@ -123,6 +123,10 @@ class KeyboardPageTest : public testing::Test {
     QString error;
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
+    // The devices are found on the discovery worker after "windowinit".
+    if (devices) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
+    }
   }
 
   KeyboardPage* page() const { return window_ ? dynamic_cast<KeyboardPage*>(window_->keyboardPage()) : nullptr; }

@@ -51,7 +51,9 @@ class KeyboardRunsTest : public KeyboardPageTest {
   }
   // What the window does for a notification: the change, then the settle.
   void deviceChange(shell::DeviceChange change, const std::string& path) {
-    if (window_->core().deviceChanged(change, path)) window_->core().settle(change);
+    window_->core().deviceChanged(change, path);
+    // The scan runs on the discovery worker; the window settles after its result.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->core().scansOut(); }, kDeadlineMs));
     waitIdle();
   }
 };

@@ -94,6 +94,16 @@ class MousePageTest : public testing::Test {
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
+    // The devices are found on the discovery worker after "windowinit".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
+  }
+
+  // What the window does for a notification: the scan runs on the discovery worker,
+  // and the window settles after its result.
+  void deviceChange(shell::DeviceChange change, const std::string& path) {
+    window_->core().deviceChanged(change, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->core().scansOut(); }, kDeadlineMs));
+    QApplication::processEvents();
   }
 
   void waitForRuns(int count) {
@@ -507,8 +517,8 @@ TEST_F(MousePageTest, AnAbsentMousesPageSaysSo) {
   open();
   const std::string path = session_->entries()[2].devicePath;
   backend_->unplug("mouse");
-  if (window_->core().deviceChanged(shell::DeviceChange::Removal, path))
-    window_->core().settle(shell::DeviceChange::Removal);
+  window_->core().deviceChanged(shell::DeviceChange::Removal, path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->core().scansOut(); }, kDeadlineMs));
   QApplication::processEvents();
   auto* band = control<QWidget>("device_notice");
   ASSERT_NE(band, nullptr);
@@ -548,12 +558,10 @@ TEST_F(MousePageTest, AWriteThatDoesNotReachTheMouseIsShownWithRetry) {
   EXPECT_NE(textOf("device_notice_text").find("Grund: "), std::string::npos);
 
   const int before = page_->finishedRuns();
-  if (window_->core().deviceChanged(shell::DeviceChange::Removal, path))
-    window_->core().settle(shell::DeviceChange::Removal);
+  deviceChange(shell::DeviceChange::Removal, path);
   auto back = backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse");
   mouse_ = back.memory;
-  if (window_->core().deviceChanged(shell::DeviceChange::Arrival, back.input.path))
-    window_->core().settle(shell::DeviceChange::Arrival);
+  deviceChange(shell::DeviceChange::Arrival, back.input.path);
   waitForRuns(before + 1);
   EXPECT_FALSE(control("device_notice")->isVisible());
   EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{8});

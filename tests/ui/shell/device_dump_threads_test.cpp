@@ -206,6 +206,8 @@ class DeviceDumpTest : public testing::Test {
     QString error;
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
+    // The devices are found on the discovery worker after the window is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardPage_->session() && keyboardPage_->loaded(); }, kDeadlineMs));
     showPage("btn_kb_main", "tab_main");
     waitKeyboardIdle();

@@ -86,6 +86,8 @@ class MainWindowTest : public testing::Test {
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->homePage().cardCount() > 0; }, kDeadlineMs));
+    // The devices are found on the discovery worker after "windowinit".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
     // The keyboard page opened at start has heard that its configuration is loaded.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->keyboardPage() && keyboardPage()->deviceConfigCount() == 1; },
                                 kDeadlineMs));
