@@ -567,28 +567,6 @@ TEST_F(MousePageTest, AWriteThatDoesNotReachTheMouseIsShownWithRetry) {
   EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{8});
 }
 
-// The mouse forgets everything while a write runs and the window hears that it is
-// back: the check it asks for waits for the write's end instead of being dropped.
-TEST_F(MousePageTest, AMouseBackDuringAWriteIsCheckedWhenTheWriteEnds) {
-  open();
-  click("btn_mouse_adv");
-  sim::Faults slow;
-  slow.slowReplies = -1;
-  slow.replyDelayMs = 100;
-  mouse_->setFaults(slow);
-  const int before = page_->finishedRuns();
-  click("opt_MouseUsbRate0");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->busy(); }, kDeadlineMs));
-  mouse_->sleep(true);
-  mouse_->wake();
-  mouse_->setFaults({});
-  window_->core().resumed();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page_->finishedRuns() >= before + 2 && !page_->busy(); }, kDeadlineMs))
-      << "runs " << page_->finishedRuns() - before;
-  EXPECT_NE(mouse_->stamp(0), 0) << "the whole profile was written again";
-  EXPECT_EQ(read(0x03, 0, 0, 0, 1), Bytes{8});
-}
-
 TEST_F(MousePageTest, ButtonsPressedOnTheMouseLightUpAndDpiButtonsStepTheLevel) {
   open();
   auto* left = control("btn_MouseKey_Click0");

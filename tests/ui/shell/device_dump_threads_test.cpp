@@ -607,6 +607,32 @@ TEST_F(DeviceDumpTest, EditsAfterAReplugReachTheKeyboardAndTheMouse) {
   EXPECT_EQ(regionBytes(mouse_->dump(), 0x02, -1, 3, 0, 2), (Bytes{0x2C, 0x01}));  // 300 s
 }
 
+// The mouse forgets everything again while a full write is held half-way, and the
+// window hears that it is back: the check it asks for waits for the write's end and
+// writes what the first half lost, rather than being dropped because a write runs.
+TEST_F(DeviceDumpTest, AMouseThatForgetsDuringAWriteIsWrittenWholeAfterIt) {
+  DebugCapture quiet;
+  start();
+  showMouse();
+  ASSERT_EQ(mouse_->ask("forget-on-sleep on"), "ok");
+  gate_.close(20, [this] { return mousePage_->busy(); });
+  ASSERT_EQ(mouse_->ask("sleep"), "ok");
+  ASSERT_EQ(mouse_->ask("wake"), "ok");
+  window_->core().resumed();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate_.reached(); }, kDeadlineMs));
+
+  ASSERT_EQ(mouse_->ask("sleep"), "ok");
+  ASSERT_EQ(mouse_->ask("wake"), "ok");
+  window_->core().resumed();
+  QApplication::processEvents();
+  gate_.open();
+  waitMouseIdle();
+
+  const Json dump = mouse_->dump();
+  expectButtonTableAsShown(dump);
+  EXPECT_EQ(dump["stamps"][0].get<int>(), readStamps(program() / "res/MouseDock/M7")[0]);
+}
+
 // The same for the mouse: a button chosen while the whole profile is written, slowly,
 // after the mouse forgot it.
 TEST_F(DeviceDumpTest, AnEditMadeWhileASlowFullWriteRunsIsOnTheMouseAfterIt) {
