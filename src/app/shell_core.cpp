@@ -218,7 +218,9 @@ void MainWindowCore::chooseUnit(std::size_t index, const std::string& unit) {
   deviceChanged(DeviceChange::Removal, entry.devicePath);
 }
 
-void MainWindowCore::resumed() {
+void MainWindowCore::resumed() { checkPresentPages(); }
+
+void MainWindowCore::checkPresentPages() {
   if (!selection_.session()) return;
   for (const Page page : {Page::Keyboard, Page::Mouse}) {
     if (selection_.pagePresent(page)) view_.deviceReturned(page);
@@ -252,6 +254,12 @@ bool MainWindowCore::forwardToPage(const WindowMessage& message) {
 }
 
 std::int64_t MainWindowCore::handleMessage(const WindowMessage& message) {
+  // Keys that played a deleted macro must not go on playing its image: the pages of
+  // present devices check what they hold, bound macros included.
+  if (message.id == msg::kMacroUpdate && message.wParam == msg::macro_update::kBoundMacroDeleted) {
+    checkPresentPages();
+    return 1;
+  }
   if (forwardToPage(message)) return 1;
   const std::int64_t w = message.wParam;
   const std::int64_t l = message.lParam;

@@ -152,6 +152,8 @@ class MainWindowCore final : public PageHost {
   std::pair<std::int64_t, std::int64_t> mouseApplyRequest() const { return applies_.mouseRequest(); }
 
  private:
+  // The pages of present devices check what their device holds.
+  void checkPresentPages();
   // Messages that only pass something on to a page.
   bool forwardToPage(const WindowMessage& message);
   void trayIcon(std::int64_t mouseMessage);

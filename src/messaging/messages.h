@@ -67,6 +67,8 @@ inline constexpr std::int64_t kMouseApplyFull = 0x80;
 namespace macro_update {
 inline constexpr std::int64_t kFromMouse = 1;
 inline constexpr std::int64_t kFromKeyboard = 2;
+// The macro page deleted macros that keys or buttons play: the devices check at once.
+inline constexpr std::int64_t kBoundMacroDeleted = 3;
 }  // namespace macro_update
 
 // wParam of kApplyProgress, the same for keyboard and mouse runs.

@@ -109,6 +109,30 @@ TEST_F(ShellHotplug, PagesHearWhenTheirDeviceGoesAndReturns) {
   (void)second;
 }
 
+// The macro page deleted a macro that keys play: the pages of present devices check
+// at once (their check compares the bound macros too), the macro page hears nothing
+// of its own message, and a page whose device is gone waits for its return.
+TEST_F(ShellHotplug, ADeletedBoundMacroHasThePagesOfPresentDevicesCheck) {
+  plug(kCable);
+  auto mouse = plug(kMouse);
+  start();
+  onUi([&] { core_->clickDevice(kMouseEntry); });
+  view_.returned.clear();
+  const auto lines = deliver({msg::kMacroUpdate, msg::macro_update::kBoundMacroDeleted, 0});
+  EXPECT_EQ(view_.returned, (std::vector<Page>{Page::Keyboard, Page::Mouse}));
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("notify"); }));
+
+  backend_->unplug(kMouse);
+  change(DeviceChange::Removal, mouse.input.path);
+  view_.returned.clear();
+  deliver({msg::kMacroUpdate, msg::macro_update::kBoundMacroDeleted, 0});
+  EXPECT_EQ(view_.returned, std::vector<Page>{Page::Keyboard});
+  // A write's own bindings message still goes to the macro page.
+  const auto fromKeyboard = deliver({msg::kMacroUpdate, msg::macro_update::kFromKeyboard, 0});
+  EXPECT_TRUE(std::any_of(fromKeyboard.begin(), fromKeyboard.end(),
+                          [](const std::string& l) { return l.starts_with("notify"); }));
+}
+
 TEST_F(ShellHotplug, AfterSuspendThePagesOfPresentDevicesCheckTheirStamps) {
   plug(kCable);
   auto mouse = plug(kMouse);

@@ -74,6 +74,12 @@ MacroPage::MacroPage(const DevicePageServices& services, MacroPageOptions option
     if (recording()) stopRecording(false);
   });
   setNewNames();
+  // The slots of deleted macros are free again (the next binding takes them); what the
+  // page must see to is that keys playing them stop doing so.
+  editor_.setSlotRelease([this](const std::string& group, const std::string& macro) {
+    const macro::MacroRecord* record = services_.macros->macro(group, macro);
+    if (record && record->hasBindings()) boundMacroDeleted_ = true;
+  });
   // An unreadable macro file was kept aside at start: said once the window is up.
   if (services_.window->isVisible()) {
     QTimer::singleShot(0, services_.window, [this] { showFileNotice(); });

@@ -98,6 +98,8 @@ class MacroPage : public DevicePage {
   void selectNode(int group, int macro);
   void showSelection();
   void startRename(QTreeWidgetItem* item);
+  // After a deletion: a deleted macro that keys or buttons played has the devices check.
+  void tellBoundMacroDeleted();
   void commitRename(QTreeWidgetItem* item);
   void treeMenu(QTreeWidgetItem* item);
   void menuChosen(const QString& name);
@@ -166,6 +168,7 @@ class MacroPage : public DevicePage {
   std::deque<KeyStroke> heldBack_;
   int tabsTravelling_ = 0;
   int updating_ = 0;
+  bool boundMacroDeleted_ = false;  // set by the editor's slot release
 };
 
 }  // namespace qel::ui

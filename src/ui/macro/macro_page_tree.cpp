@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
+#include <utility>
 
 #include "macro/macro_group_file.h"
 #include "macro/macro_store.h"
+#include "messaging/messages.h"
 #include "platform/debug_log.h"
 #include "ui/macro/macro_page.h"
+#include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
 #include "ui/toolkit/window.h"
 
@@ -210,6 +213,7 @@ void MacroPage::deleteGroup(int group) {
   if (group < 0) return;
   if (editor_.groupHasBindings(group) && !ask("Tip", "DelMacro", true)) return;
   const EditStatus status = editor_.DeleteGroup(group);
+  tellBoundMacroDeleted();
   rebuildTree();
   showSelection();
   reportStatus(status);
@@ -219,10 +223,18 @@ void MacroPage::deleteMacro(int group, int macro) {
   if (group < 0) return;
   if (editor_.macroHasBindings(group, macro) && !ask("Tip", "DelMacro", true)) return;
   const EditStatus status = editor_.DeleteMacro(group, macro);
+  tellBoundMacroDeleted();
   if (status == EditStatus::EmptyGroup) return tell(QString::fromLatin1(macro::kDeleteMacroText.data()));
   rebuildTree();
   showSelection();
   reportStatus(status);
+}
+
+void MacroPage::tellBoundMacroDeleted() {
+  if (!std::exchange(boundMacroDeleted_, false)) return;
+  if (QtMessageHub* hub = services_.window->hub()) {
+    hub->post(services_.window->windowId(), {msg::kMacroUpdate, msg::macro_update::kBoundMacroDeleted, 0, {}});
+  }
 }
 
 void MacroPage::importGroups() {
