@@ -37,23 +37,18 @@ class ApplyWorker {
 
   // Runs the job now, or after the run under way (merged with any job already waiting).
   void submit(Job job) {
-    std::jthread last;
-    {
-      std::lock_guard lock(mutex_);
-      if (waiting_) {
-        waiting_->merge(std::move(job));
-      } else {
-        waiting_ = std::move(job);
-      }
-      if (busy_) return;  // the running thread takes it when its run ends
-      busy_ = true;
-      last = std::move(thread_);
-      thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
+    std::lock_guard lock(mutex_);
+    if (waiting_) {
+      waiting_->merge(std::move(job));
+    } else {
+      waiting_ = std::move(job);
     }
-    // The last thread has left its loop's guarded part (busy was clear) but may still
-    // be telling of its result: joined outside the lock, so that what it calls may
-    // ask the worker again.
-    if (last.joinable()) last.join();
+    if (busy_) return;  // the running thread takes it when its run ends
+    busy_ = true;
+    // The last thread has left its loop (busy was clear); it only has to be joined,
+    // before the next starts: its end callback must not overlap the next run.
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::jthread([this](std::stop_token stop) { loop(stop); });
   }
 
   // A run going on or a job waiting for one.
