@@ -161,6 +161,10 @@ void MainWindowCore::takeScan(const DiscoveryResult& result) {
 void MainWindowCore::afterFullScan() {
   firstScanShown_ = true;
   polls_.reselect();
+  followSelection();
+}
+
+void MainWindowCore::followSelection() {
   selection_.followEntries();
   polls_.followMouse();
   input_.startReaders(selection_.linkState());
@@ -195,12 +199,7 @@ void MainWindowCore::settle(DeviceChange change) {
   } else if (cablePresent || selection_.linkState().bluetoothMode == 0) {
     polls_.reselect();
   }
-  selection_.followEntries();
-  polls_.followMouse();
-  input_.startReaders(selection_.linkState());
-  selection_.showDeviceList();
-  tellPresence();
-  tellReturned();
+  followSelection();
 }
 
 void MainWindowCore::chooseUnit(std::size_t index, const std::string& unit) {

@@ -154,6 +154,9 @@ class MainWindowCore final : public PageHost {
  private:
   // The pages of present devices check what their device holds.
   void checkPresentPages();
+  // After the selection may have changed: handles, mouse poll, readers, the list and
+  // what the pages hear.
+  void followSelection();
   // Messages that only pass something on to a page.
   bool forwardToPage(const WindowMessage& message);
   void trayIcon(std::int64_t mouseMessage);
