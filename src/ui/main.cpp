@@ -33,6 +33,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_screenshots.h"
 #include "ui/toolkit/qt_message_hub.h"
+#include "ui/toolkit/ui_thread_queue.h"
 
 namespace {
 
@@ -73,13 +74,11 @@ int main(int argc, char** argv) {
   const std::string commandLine = qel::commandLineText(argc, argv);
 
   QPointer<qel::ui::CQelMainWnd> shown;
-  qel::SingleInstance instance(settings.mutexName(), [&application, &shown] {
-    QMetaObject::invokeMethod(
-        &application,
-        [&shown] {
-          if (shown) shown->bringToFront();
-        },
-        Qt::QueuedConnection);
+  qel::ui::UiThreadQueue fromOtherCopies;  // a later copy's knock comes on the listener's thread
+  qel::SingleInstance instance(settings.mutexName(), [&fromOtherCopies, &shown] {
+    fromOtherCopies.post([&shown] {
+      if (shown) shown->bringToFront();
+    });
   });
   if (!instance.isPrimary()) return 0;
   // Left by a write that was killed half-way; a fresh one may still be another tool's.

@@ -185,8 +185,7 @@ void CQelMainWnd::startWatchers() {
   if (!setup_.session) return;
   const auto post = [this](shell::DeviceChange change) {
     return [this, change](const std::string& path) {
-      QMetaObject::invokeMethod(
-          this, [this, change, path] { deviceChanged(change, path); }, Qt::QueuedConnection);
+      fromWatchers_.post([this, change, path] { deviceChanged(change, path); });
     };
   };
   const hid::HotplugCallbacks callbacks{post(shell::DeviceChange::Arrival), post(shell::DeviceChange::Removal)};
@@ -201,10 +200,7 @@ void CQelMainWnd::startWatchers() {
     if (!udevMonitor_->start(&why)) debugLog("main window: device changes are not followed: " + why);
   }
   if (setup_.watchSleep) {
-    sleepWatch_ = setup_.watchSleep([this] {
-      QMetaObject::invokeMethod(
-          this, [this] { core_->resumed(); }, Qt::QueuedConnection);
-    });
+    sleepWatch_ = setup_.watchSleep([this] { fromWatchers_.post([this] { core_->resumed(); }); });
   }
 }
 

@@ -22,6 +22,7 @@
 #include "ui/shell/tray_icon.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/layout_loader.h"
+#include "ui/toolkit/ui_thread_queue.h"
 #include "ui/toolkit/window.h"
 
 class QMessageBox;
@@ -201,6 +202,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   PrivateFonts fonts_;
   std::function<void(int, int)> closePopup_;
   std::function<void()> settingsOpener_;
+  UiThreadQueue fromWatchers_;  // before the watchers: they post to it
   std::unique_ptr<hid::BusWatcher> busWatcher_;
   std::unique_ptr<SleepWatch> sleepWatch_;
   std::unique_ptr<hid::UdevMonitor> udevMonitor_;

@@ -72,28 +72,12 @@ void SoftVersionWindow::startRequest(Request request, std::function<Completion()
   running_[request] = true;
   ++pending_;
   workers_[request].run([this, request, job = std::move(job)] {
-    Completion completion = job();
-    {
-      std::lock_guard lock(mutex_);
-      finished_.push_back([this, request, completion = std::move(completion)] {
-        running_[request] = false;
-        --pending_;
-        if (completion) completion();
-      });
-    }
-    // Only a wake-up crosses the threads; the result travels under mutex_.
-    QMetaObject::invokeMethod(
-        this, [this] { finishRequests(); }, Qt::QueuedConnection);
+    completions_.post([this, request, completion = job()] {
+      running_[request] = false;
+      --pending_;
+      if (completion) completion();
+    });
   });
-}
-
-void SoftVersionWindow::finishRequests() {
-  std::deque<Completion> ready;
-  {
-    std::lock_guard lock(mutex_);
-    ready.swap(finished_);
-  }
-  for (auto& completion : ready) completion();
 }
 
 void SoftVersionWindow::showMessageBox(const QString& text) {

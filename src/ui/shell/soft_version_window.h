@@ -7,12 +7,11 @@
 
 #include <QString>
 #include <array>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "ui/toolkit/ui_thread_queue.h"
 #include "ui/toolkit/window.h"
 #include "update/http_get.h"
 #include "update/update_request.h"
@@ -58,7 +57,6 @@ class SoftVersionWindow : public Window {
 
   // Runs job on the request's worker; the completion it returns runs on the UI thread.
   void startRequest(Request request, std::function<Completion()> job);
-  void finishRequests();
   void showMessageBox(const QString& text);
 
   void downloadServerVersion();
@@ -72,10 +70,9 @@ class SoftVersionWindow : public Window {
   std::string currentVersion_;
   std::string serverCenterUrl_;
   std::string newestVersion_;
-  int pending_ = 0;                           // UI thread
-  std::array<bool, RequestCount> running_{};  // UI thread
-  std::mutex mutex_;
-  std::deque<Completion> finished_;                          // under mutex_
+  int pending_ = 0;                                          // UI thread
+  std::array<bool, RequestCount> running_{};                 // UI thread
+  UiThreadQueue completions_;                                // before the workers: they post to it
   std::array<update::RequestWorker, RequestCount> workers_;  // last: joined first
 };
 
