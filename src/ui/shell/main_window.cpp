@@ -68,7 +68,11 @@ CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
       loader_(QString::fromStdString(setup_.programFolder.string())),
       home_(*this, QString::fromStdString((setup_.programFolder / "res").string()),
             QString::fromStdString(setup_.programFolder.string())),
-      tray_(*this, QStringLiteral("tray")) {
+      tray_(*this, QStringLiteral("tray"), setup_.notificationArea) {
+  // A window hidden to an area that goes away comes back to the task bar.
+  tray_.onAreaChanged([this](bool present) {
+    if (!present && !isVisible()) showMinimized();
+  });
   AppSettings settings(setup_.settingsFile);
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / settings.resPath()).string()));
   shell::ShellOptions options;
@@ -739,16 +743,17 @@ void CQelMainWnd::restoreWindow() {
 
 void CQelMainWnd::showWindow() { bringToFront(); }
 
-void CQelMainWnd::hideWindow() { hide(); }
-
-void CQelMainWnd::hideToNotificationArea() {
-  // Without a notification area a hidden window could not be got back.
-  if (tray_.isVisible()) {
+void CQelMainWnd::hideWindow() {
+  // Without an icon in a notification area a hidden window could not be got back.
+  tray_.checkArea();  // the panel may have gone since the last look
+  if (tray_.inArea()) {
     hide();
   } else {
     showMinimized();
   }
 }
+
+void CQelMainWnd::hideToNotificationArea() { hideWindow(); }
 
 void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));

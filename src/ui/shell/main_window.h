@@ -63,6 +63,8 @@ struct MainWindowSetup {
   std::function<std::unique_ptr<DevicePage>(shell::Page, const DevicePageServices&)> makePage;
   // Starts the watch for the wake-up from suspend (null: none).
   std::function<std::unique_ptr<SleepWatch>(WakeHandler)> watchSleep;
+  // Whether a notification area is there (null: the desktop is asked).
+  TrayIcon::AreaProbe notificationArea;
 };
 
 class CQelMainWnd : public Window, public shell::ShellView {
@@ -87,7 +89,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   DevicePage* macroPage() const { return macroPage_.get(); }
   macro::MacroStore* macros() const { return macros_.get(); }
   shell::Page currentPage() const { return currentPage_; }
-  bool trayShown() const { return tray_.isVisible(); }
+  bool trayShown() const { return tray_.inArea(); }
+  TrayIcon& tray() { return tray_; }
 
   // A later copy of the program asked this one to show itself.
   void bringToFront();

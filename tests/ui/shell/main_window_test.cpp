@@ -354,25 +354,43 @@ TEST_F(MainWindowTest, ASecondCopyBringsTheFirstToTheFront) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isVisible(); }, kDeadlineMs));
 }
 
-TEST_F(MainWindowTest, HiddenStartAndCloseWithoutANotificationArea) {
+// A hidden start, a close and a panel that goes away never leave the window out of
+// reach: it is hidden only while its icon sits in a notification area, and the icon
+// follows an area that appears late.
+TEST_F(MainWindowTest, TheWindowIsHiddenOnlyWhileItsIconIsInANotificationArea) {
   ini::writeString(settingsFile_, "Set", "AutomaticallyOpenEn", "1");
   ini::writeString(settingsFile_, "Set", "AutomaticallyHideEn", "1");
   ini::writeString(settingsFile_, "CloseConfig", "Remind", "0");
   plugKeyboardAndMouse();
+  bool area = false;  // the session's panel starts after the program
   window_ = std::make_unique<CQelMainWnd>(*hub_, [&] {
     auto s = setup(test::sourceDir());
     s.commandLine = "-silent";
+    s.notificationArea = [&area] { return area; };
     return s;
   }());
   ASSERT_TRUE(window_->create());
   window_->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kDeadlineMs));
+  // Started hidden with no area: on the task bar, minimised.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isMinimized(); }, kDeadlineMs));
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->trayShown());
 
   window_->bringToFront();
-  ASSERT_TRUE(window_->isVisible());
-  // The offscreen desktop has no notification area: closing minimises instead of hiding.
-  ASSERT_FALSE(window_->trayShown());
   QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->isMinimized());
+
+  area = true;  // the panel comes up: the icon goes in, and closing now hides
+  window_->tray().checkArea();
+  EXPECT_TRUE(window_->trayShown());
+  window_->bringToFront();
+  QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  EXPECT_FALSE(window_->isVisible());
+
+  area = false;  // the panel goes away while the window is hidden in it
+  window_->tray().checkArea();
+  EXPECT_FALSE(window_->trayShown());
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->isMinimized());
 }
