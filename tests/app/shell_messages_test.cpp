@@ -71,10 +71,12 @@ TEST_F(ShellMessages, PassOnAndWindowRows) {
 TEST_F(ShellMessages, LanguageChangeIsStoredAndApplied) {
   const int english = languageIndexOfCode("lan_en");
   ASSERT_GE(english, 0);
+  settings().setLanguageFromDesktop(1);
   EXPECT_EQ(deliver(text(2039, "lan_en")), (Lines{"language " + std::to_string(english)}));
   EXPECT_EQ(core_->language(), english);
   EXPECT_EQ(core_->pendingLanguage(), english);
   EXPECT_EQ(settings().language(), english);
+  EXPECT_EQ(settings().languageFromDesktop(), 0);  // picked: the desktop's no longer counts
 }
 
 TEST_F(ShellMessages, DpiPopupOnlyWhenEnabled) {
