@@ -327,14 +327,17 @@ void CQelMainWnd::handleTimer(int timerId) { core_->handleTimer(timerId); }
 // ---- Display ----
 
 void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
-  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
+  if (display.homeEntry) {
+    home_.showConnection(*display.homeEntry, QString::fromStdString(display.image), display.linked,
+                         display.inChargeShown);
+  }
   if (!display.statusCard) return;
   if (auto* label = findChild<QLabel*>(QStringLiteral("connect_state"))) {
     label->setPixmap(loadPixmap(programPath(), QString::fromStdString(display.image), QSize(88, 88)));
   }
   if (display.inChargeShown) showInCharge(*display.inChargeShown);
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
-    link->setText(display.linked ? linkText(display.image) : QStringLiteral("Offline"));
+    link->setText(display.linked ? linkText(display.image) : QString::fromLatin1(shell::state_text::kOffline));
   }
 }
 
@@ -346,7 +349,7 @@ void CQelMainWnd::showNotResponding(shell::Page /*page*/) {
 
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
   showCardBattery(percent, low);
-  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
+  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low);
 }
 
 void CQelMainWnd::showCardBattery(int percent, bool low) {
@@ -367,11 +370,11 @@ void CQelMainWnd::showInCharge(bool shown) {
 }
 
 void CQelMainWnd::showMouseStatus(const shell::MouseStatusDisplay& status) {
-  home_.showConnection(status.entry, QString::fromStdString(status.connectionImage));
-  home_.showBattery(status.entry, status.reading.percent, status.reading.low, status.reading.charging);
+  const bool online = status.reading.online != 0;
+  home_.showConnection(status.entry, QString::fromStdString(status.connectionImage), online, status.reading.charging);
+  home_.showBattery(status.entry, status.reading.percent, status.reading.low);
   if (!status.statusCard) return;
-  showConnection({status.connectionImage, status.reading.online != 0 && status.reading.charging,
-                  status.reading.online != 0, std::nullopt, true});
+  showConnection({status.connectionImage, status.reading.charging, online, std::nullopt, true});
   showCardBattery(status.reading.percent, status.reading.low);
 }
 
@@ -379,7 +382,7 @@ void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
   home_.showDevices(items);
   for (const auto& item : items) {
     if (!item.present) continue;
-    home_.showConnection(item.index, QString::fromStdString(item.connectionImage));
+    home_.showConnection(item.index, QString::fromStdString(item.connectionImage), item.online, std::nullopt);
     if (item.selected) {
       if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
         name->setText(QString::fromStdString(item.displayName));

@@ -108,7 +108,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showConnection(const shell::ConnectionDisplay& display) override;
   void showKeyboardBattery(int percent, bool low) override;
   void showNotResponding(shell::Page page) override;
-  void showInCharge(bool shown) override;
+  void showInCharge(bool shown);
   void showMouseStatus(const shell::MouseStatusDisplay& status) override;
   void showDevices(const std::vector<shell::DeviceListItem>& items) override;
   void hideRedPoint() override;
