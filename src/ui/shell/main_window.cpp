@@ -104,6 +104,7 @@ bool CQelMainWnd::create(QString* error) {
   tray_.setIcon(icon);
   fonts_.load(setup_.programFolder);
   core_->create();
+  startVersionCheck();
   return true;
 }
 
@@ -600,6 +601,9 @@ void CQelMainWnd::openSettings() {
   settings.settingsFile = setup_.settingsFile;
   settings.mouseBusy = [this] { return core_->mouseBusy(); };
   settings.newerVersion = newerVersion_;
+  // The version the check asks about, from the same folder.
+  settings.versionText = QString::fromStdString(update::installedVersion(updateOptions().folder, setup_.programFolder));
+  settings.checkVersion = [this] { startVersionCheck(); };
   auto* window = qtOwned<SettingWindow>(settings, hub(), this);
   window->setWindowFlag(Qt::Dialog);
   QString error;
@@ -622,7 +626,9 @@ void CQelMainWnd::openVersionWindow() {
   }
   SoftVersionContext context;
   context.programFolder = setup_.programFolder;
+  context.installFolder = setup_.installFolder;
   context.settingsFile = setup_.settingsFile;
+  context.texts = texts_;
   auto* window = qtOwned<SoftVersionWindow>(std::move(context), hub(), this);
   window->setWindowFlag(Qt::Dialog);
   window->setAttribute(Qt::WA_DeleteOnClose);
@@ -641,15 +647,67 @@ void CQelMainWnd::openVersionWindow() {
 }
 
 // 2037: the check and the hand-over run on the requester's thread; the window stays free.
+// Only the settings window sends it, so its answer is always shown.
 void CQelMainWnd::startUpdate(bool now) {
+  const std::int64_t wParam = now ? update::kUpdateAtOnce : 0;
+  if (!startUpdateJob(true, wParam)) userRequestWaiting_ = wParam;
+}
+
+update::UpdateRequestOptions CQelMainWnd::updateOptions() const {
+  update::UpdateRequestOptions options;
+  options.folder = setup_.programFolder;
+  options.installFolder = setup_.installFolder;
+  if (setup_.adjustUpdate) setup_.adjustUpdate(options);
+  return options;
+}
+
+void CQelMainWnd::startVersionCheck() { startUpdateJob(false, 0); }
+
+bool CQelMainWnd::startUpdateJob(bool userRequest, std::int64_t wParam) {
   if (!updater_) {
-    update::UpdateRequestOptions options;
-    options.folder = setup_.programFolder;
-    updater_ = std::make_unique<update::UpdateRequester>(std::move(options), [this](const auto& result) {
-      if (result.checked) newerVersion_ = result.newVersion;
+    updater_ = std::make_unique<update::UpdateRequester>(updateOptions(), [this](const auto& result) {
+      fromWatchers_.post([this, result] { updateAnswered(result); });
     });
   }
-  if (!updater_->request(now ? update::kUpdateAtOnce : 0)) debugLog("update: a request is still running");
+  if (updateRunning_) return false;
+  const bool started = userRequest ? updater_->request(wParam) : updater_->check();
+  if (!started) return false;
+  updateRunning_ = true;
+  userRequestRunning_ = userRequest;
+  return true;
+}
+
+void CQelMainWnd::updateAnswered(const update::UpdateRequestResult& result) {
+  const bool userRequest = userRequestRunning_;
+  updateRunning_ = false;
+  userRequestRunning_ = false;
+  if (result.checked) showNewerVersion(result.newVersion);
+  if (const auto message = update::updateMessageFor(result); userRequest && !message.textId.empty()) {
+    QString text = languageText(texts_, QString::fromStdString(message.textId));
+    if (message.withReason) text += QLatin1Char('\n') + QString::fromStdString(result.check.reason);
+    showUpdateMessage(text);
+  }
+  if (userRequestWaiting_) {
+    const std::int64_t wParam = *userRequestWaiting_;
+    userRequestWaiting_.reset();
+    startUpdate(wParam == update::kUpdateAtOnce);
+  }
+}
+
+void CQelMainWnd::showNewerVersion(bool known) {
+  newerVersion_ = known;
+  if (auto* point = findChild<QWidget*>(QStringLiteral("mainwnd_red_point"))) point->setVisible(known);
+  if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->setNewerVersionKnown(known);
+}
+
+void CQelMainWnd::showUpdateMessage(const QString& text) {
+  if (updateBox_) updateBox_->close();
+  updateBox_ = qtOwned<QMessageBox>(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  // The reason may carry the server's words: never read them as markup.
+  updateBox_->setTextFormat(Qt::PlainText);
+  updateBox_->setAttribute(Qt::WA_DeleteOnClose);
+  updateBox_->setStyleSheet(styleSheet());
+  updateBox_->open();
 }
 
 void CQelMainWnd::destroySettingWindow() {
