@@ -399,9 +399,8 @@ void CQelMainWnd::applyLanguage(int index) {
   tray_.setToolTip(windowTitle());
   if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
   // The other open windows of the program follow too.
-  for (Window* open : {closeWindow_.data(), versionWindow_.data()}) {
-    if (open) applyLanguageTexts(*open, texts_);
-  }
+  if (closeWindow_) applyLanguageTexts(*closeWindow_, texts_);
+  if (auto* version = dynamic_cast<SoftVersionWindow*>(versionWindow_.data())) version->retranslate(texts_);
   for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
     if (each) each->retranslate();
   }
@@ -628,7 +627,6 @@ void CQelMainWnd::openVersionWindow() {
   context.programFolder = setup_.programFolder;
   context.installFolder = setup_.installFolder;
   context.settingsFile = setup_.settingsFile;
-  context.texts = texts_;
   auto* window = qtOwned<SoftVersionWindow>(std::move(context), hub(), this);
   window->setWindowFlag(Qt::Dialog);
   window->setAttribute(Qt::WA_DeleteOnClose);
@@ -638,7 +636,7 @@ void CQelMainWnd::openVersionWindow() {
     window->deleteLater();
     return;
   }
-  applyLanguageTexts(*window, texts_);
+  window->retranslate(texts_);
   window->setStyleSheet(styleSheet());
   window->setWindowModality(Qt::WindowModal);
   versionWindow_ = window;

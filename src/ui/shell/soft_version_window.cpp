@@ -52,6 +52,11 @@ bool SoftVersionWindow::build(const LayoutLoader& loader, QString* error) {
   return true;
 }
 
+void SoftVersionWindow::retranslate(const LanguageTexts& texts) {
+  context_.texts = texts;
+  applyLanguageTexts(*this, texts);
+}
+
 QString SoftVersionWindow::text(const char* id) const { return languageText(context_.texts, QString::fromLatin1(id)); }
 
 void SoftVersionWindow::notify(const Notification& notification) {

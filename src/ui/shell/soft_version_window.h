@@ -51,6 +51,8 @@ class SoftVersionWindow : public Window {
 
   // Builds the window from its layout; false (the error names the file) when that fails.
   bool build(const LayoutLoader& loader, QString* error = nullptr);
+  // Puts the language's texts on the controls and keeps them for the messages to come.
+  void retranslate(const LanguageTexts& texts);
   void notify(const Notification& notification) override;
 
   // Whether a network request has not yet had its result shown.

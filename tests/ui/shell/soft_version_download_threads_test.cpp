@@ -15,7 +15,6 @@
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "ui/shell/soft_version_window.h"
-#include "ui/toolkit/language_texts.h"
 
 namespace qel::ui {
 namespace {
@@ -45,8 +44,7 @@ class SoftVersionDownloadTest : public testing::Test {
     SoftVersionContext context;
     context.programFolder = program_.path();
     context.settingsFile = program_ / "res" / "Set.ini";
-    const auto texts = LanguageTexts::load(test::sourceDir(), 1);
-    context.texts = texts;
+
     context.installerHttp.connectTimeoutMs = 2000;
     context.installerHttp.stallSeconds = stallSeconds;
     window_ = std::make_unique<SoftVersionWindow>(std::move(context));
@@ -54,7 +52,7 @@ class SoftVersionDownloadTest : public testing::Test {
     ASSERT_TRUE(window_->build(
         LayoutLoader(QString::fromStdString((test::sourceDir() / "res" / "res_default").string())), &error))
         << error.toStdString();
-    applyLanguageTexts(*window_, texts);  // as the main window does when it opens the window
+    window_->retranslate(LanguageTexts::load(test::sourceDir(), 1));  // English, as the main window does
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -151,6 +149,17 @@ TEST_F(SoftVersionDownloadTest, FailuresAreToldAndKeepNoFile) {
     EXPECT_FALSE(window_->requestsPending()) << c.name;
     expectEarlierFileOnly(c.name);
   }
+}
+
+// A language chosen while the window is open reaches its controls and its later messages.
+TEST_F(SoftVersionDownloadTest, MessagesFollowALanguageChange) {
+  setReply(partThenSilence());
+  open(1);
+  window_->retranslate(LanguageTexts::load(test::sourceDir(), 4));  // German
+  EXPECT_EQ(control<QPushButton>("btn_CancelDownload")->text(), "Abbrechen");
+  click("btn_TempBtn");
+  EXPECT_EQ(waitForBox(), "Der Server sendet nicht mehr; der Download wurde beendet.");
+  expectEarlierFileOnly("stalled");
 }
 
 }  // namespace
