@@ -25,6 +25,9 @@ endif()
 # qel_ui_tests(): one test program per tests/ui/<room>/*_test.cpp, labelled "ui",
 # with a main that creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
 function(qel_ui_tests)
+  if(QEL_TEST_LABELS AND NOT "ui" MATCHES "${QEL_TEST_LABELS}")
+    return()
+  endif()
   qel_sources(tests tests/ui/*/*_test.cpp)
   add_library(qel_ui_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/ui/support/qt_test_main.cpp)
   target_link_libraries(qel_ui_test_main PUBLIC qel_test_support qel_ui qel_sim Qt6::Test GTest::gtest GTest::gmock)

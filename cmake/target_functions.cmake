@@ -57,11 +57,6 @@ function(qel_tests dir)
     get_filename_component(stem ${test_source} NAME_WE)
     string(REPLACE "/" "_" prefix ${dir})
     set(target test_${prefix}_${stem})
-    add_executable(${target} ${test_source})
-    target_link_libraries(${target} PRIVATE qel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Some tests run the virtual device program.
-    add_dependencies(${target} qel-vdev qelctl)
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Tests where threads meet carry the label "<dir>_threads" (ThreadSanitizer runs
     # them: ctest -L matches "threads" and "<dir>" inside it). One label only: the
     # properties reach the discovered tests as one flat list, so a second label
@@ -70,6 +65,14 @@ function(qel_tests dir)
     if(stem MATCHES "thread")
       set(label ${prefix}_threads)
     endif()
+    if(QEL_TEST_LABELS AND NOT label MATCHES "${QEL_TEST_LABELS}")
+      continue()
+    endif()
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE qel_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Some tests run the virtual device program.
+    add_dependencies(${target} qel-vdev qelctl)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

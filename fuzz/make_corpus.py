@@ -201,6 +201,13 @@ def main():
         "lan_cn.ini": (RES / "Language" / "lan_cn.ini").read_bytes(),
         "ExFont.json": (RES / "Language" / "ExFont.json").read_bytes(),
     })
+    digest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
+    seeds("shipped_manifest", {
+        "shipped.json": json.dumps({"version": 1, "install": digest, "files": {
+            "Set.ini": digest, "Language/lan_en.ini": digest, "KeyboardDock/K87/Config/KBConfig.json": digest}},
+            indent=4).encode(),
+        "outside.json": json.dumps({"version": 1, "files": {"../x": digest}}).encode(),
+    })
     seeds("device_reply", device_reply_seeds())
     seeds("virtual_bus", virtual_bus_seeds())
     seeds("bluetooth_event", bluetooth_seeds())

@@ -126,6 +126,8 @@ bool AppSettings::setAutomaticallyHideEn(int value) const { return write("Set", 
 std::string AppSettings::softName() const { return text("Set", "SoftName"); }
 int AppSettings::language() const { return number("Set", "Language"); }
 bool AppSettings::setLanguage(int index) const { return write("Set", "Language", index); }
+int AppSettings::languageFromDesktop() const { return number("Set", "LanguageFromDesktop"); }
+bool AppSettings::setLanguageFromDesktop(int value) const { return write("Set", "LanguageFromDesktop", value); }
 int AppSettings::dpiPopEn() const { return number("Set", "DpiPopEn"); }
 bool AppSettings::setDpiPopEn(int value) const { return write("Set", "DpiPopEn", value); }
 int AppSettings::overallLightControlEn() const { return number("Set", "OverallLightControlEn"); }

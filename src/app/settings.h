@@ -60,6 +60,9 @@ class AppSettings {
   std::string softName() const;
   int language() const;
   bool setLanguage(int index) const;
+  // 1 while no language was picked by the user: the language follows the desktop's.
+  int languageFromDesktop() const;
+  bool setLanguageFromDesktop(int value) const;
   int dpiPopEn() const;
   bool setDpiPopEn(int value) const;
   int overallLightControlEn() const;

@@ -31,6 +31,9 @@ AutomaticallyHideEn=0
 SoftName=QelConfig
 ; 0 Chinese, 1 English (see the language list of the settings window).
 Language=0
+; 1 until a language is picked in the settings window: the desktop's language is used
+; when a file for it ships, English otherwise.
+LanguageFromDesktop=1
 DpiPopEn=1
 OverallLightControlEn=1
 ; Minutes.

@@ -27,6 +27,7 @@ void ShellAppearance::changeLanguage(const std::string& code) {
   }
   pendingLanguage_ = index;
   settings_.setLanguage(index);
+  settings_.setLanguageFromDesktop(0);  // the user's pick: the desktop's no longer counts
   language_ = index;
   view_.applyLanguage(index);
 }

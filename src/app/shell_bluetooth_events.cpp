@@ -74,8 +74,9 @@ void BluetoothEvents::response(std::int32_t code, const std::string& text) {
   // A status reply answers the keyboard's poll: the display follows it as over USB.
   if (keyboard && ((*reply)[3] & 0x7F) == device::op::kStatus) {
     const auto* data = reply->data() + device::kReplyDataOffset;
-    const StatusReading reading = decodeKeyboardStatus(selection_.selectedEntry(), data[0], data[1]);
-    view_.showKeyboardBattery(reading.percent, isLowBattery(reading.percent, true));
+    const StatusReading reading = decodeStatus(LinkKind::bluetooth, data[0], data[1]);
+    view_.showKeyboardBattery(reading.percent, reading.low);
+    polls_.keyboardReplied(data[1]);
     polls_.refreshConnection();
   }
   view_.deviceResponse(keyboard ? Page::Keyboard : Page::Mouse, kind, *reply);

@@ -122,7 +122,14 @@ std::vector<DeviceListItem> DeviceSelection::deviceList() const {
                         entry.present != 0,
                         static_cast<int>(i) + 1 == selectedEntry_ && entry.devType == 2,
                         {}};
-    if (item.present) item.connectionImage = listConnectionImage(entry.isUsb != 0);
+    if (item.present) {
+      // The link state knows only the selected keyboard's reachability; a mouse's card
+      // learns its own from the mouse's poll.
+      const LinkKind kind =
+          item.selected ? keyboardLinkKind(selectedEntry_, bluetoothMode()) : usbLinkKind(entry.isUsb != 0);
+      item.online = !item.selected || linkShown(kind, online(), 0).online;
+      item.connectionImage = linkImage(kind, item.online);
+    }
     if (item.present) {
       if (const auto units = unitsPlugged(listing_, entry); units.size() > 1) {
         item.unit = device::interfaceUnit(entry.devicePath);

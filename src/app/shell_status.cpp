@@ -8,35 +8,46 @@ int batteryPercent(int batteryByte) { return std::min(batteryByte & 0x7F, 100); 
 
 bool isLowBattery(int percent, bool bluetooth) { return percent <= (bluetooth ? 20 : 25); }
 
-StatusReading decodeKeyboardStatus(int selectedEntry, int statusByte, int batteryByte) {
+LinkKind keyboardLinkKind(int selectedEntry, bool bluetooth) {
+  if (bluetooth) return LinkKind::bluetooth;
+  return selectedEntry == 2 ? LinkKind::receiver : LinkKind::cable;
+}
+
+LinkKind usbLinkKind(bool cable) { return cable ? LinkKind::cable : LinkKind::receiver; }
+
+LinkShown linkShown(LinkKind kind, int statusByte, int batteryByte) {
+  const bool online = kind != LinkKind::receiver || (statusByte & 0x01) != 0;
+  return {online, online && kind != LinkKind::cable && (batteryByte & 0x80) != 0};
+}
+
+StatusReading decodeStatus(LinkKind kind, int statusByte, int batteryByte) {
+  const LinkShown shown = linkShown(kind, statusByte, batteryByte);
   StatusReading reading;
-  reading.online = selectedEntry == 1 ? 1 : statusByte;
-  reading.charging = selectedEntry == 2 && (batteryByte & 0x80) != 0;
+  reading.online = shown.online ? 1 : 0;
+  reading.charging = shown.charging;
   reading.percent = batteryPercent(batteryByte);
-  reading.low = isLowBattery(reading.percent, false);
+  reading.low = isLowBattery(reading.percent, kind == LinkKind::bluetooth);
   return reading;
 }
 
-StatusReading decodeMouseStatus(bool cable, int statusByte, int batteryByte) {
-  StatusReading reading;
-  reading.online = cable ? 1 : statusByte;
-  reading.charging = !cable && (batteryByte & 0x80) != 0;
-  reading.percent = batteryPercent(batteryByte);
-  reading.low = isLowBattery(reading.percent, false);
-  return reading;
+std::string linkImage(LinkKind kind, bool online) {
+  switch (kind) {
+    case LinkKind::bluetooth:
+      return image::kBluetooth;
+    case LinkKind::receiver:
+      return online ? image::kReceiver : image::kReceiverLost;
+    case LinkKind::cable:
+      break;
+  }
+  return image::kUsb;
 }
 
-ConnectionDisplay connectionDisplay(int selectedEntry, bool bluetooth, int online) {
-  if (bluetooth) return {image::kBluetooth, std::nullopt};
-  if (selectedEntry == 2) return {online == 1 ? image::kReceiver : image::kReceiverLost, std::nullopt};
-  return {image::kUsb, online != 0};
-}
-
-std::string listConnectionImage(bool cable) { return cable ? image::kUsb : image::kReceiver; }
-
-std::string mouseConnectionImage(bool cable, int online) {
-  if (cable) return image::kUsb;
-  return online == 1 ? image::kReceiver : image::kReceiverLost;
+ConnectionDisplay connectionDisplay(LinkKind kind, const LinkShown& shown) {
+  ConnectionDisplay display;
+  display.image = linkImage(kind, shown.online);
+  display.inChargeShown = shown.charging;
+  display.linked = shown.online;
+  return display;
 }
 
 }  // namespace qel::shell

@@ -115,13 +115,12 @@ void StatusPolls::keyboardAnswer(const StatusPollAnswer& answer) {
     // The answer comes back as a Bluetooth device response.
   } else if (answer.answered) {
     keyboard_.silent = false;
-    const StatusReading reading = decodeKeyboardStatus(request.entry, answer.statusByte, answer.batteryByte);
+    const StatusReading reading =
+        decodeStatus(keyboardLinkKind(request.entry, false), answer.statusByte, answer.batteryByte);
     online = reading.online;
     state.online = online;
-    if (!selection_.mouseShown()) {
-      view_.showKeyboardBattery(reading.percent, reading.low);
-      view_.showInCharge(online != 0 && reading.charging);
-    }
+    keyboardBattery_ = answer.batteryByte;
+    if (!selection_.mouseShown()) view_.showKeyboardBattery(reading.percent, reading.low);
     if (online && request.lParam == 1) view_.keyboardStatusByte(answer.extraByte);
   } else {
     keyboard_.silent = selection_.deviceInUse();
@@ -130,7 +129,10 @@ void StatusPolls::keyboardAnswer(const StatusPollAnswer& answer) {
       state.online = 0;
     }
   }
-  if (online != lastOnline_ || request.changed != 0 || wasSilent != keyboard_.silent) refreshConnection();
+  if (online != lastOnline_ || request.changed != 0 || wasSilent != keyboard_.silent ||
+      keyboardLink().charging != shownCharging_) {
+    refreshConnection();
+  }
   lastOnline_ = online;
   release(device::DeviceKind::Keyboard);
 }
@@ -146,9 +148,9 @@ void StatusPolls::mouseAnswer(const StatusPollAnswer& answer) {
   }
   mouse_.silent = !answer.answered;
   if (answer.answered) {
-    const bool cable = selection_.session()->entries()[*mouse].isUsb != 0;
-    const StatusReading reading = decodeMouseStatus(cable, answer.statusByte, answer.batteryByte);
-    view_.showMouseStatus({*mouse, mouseConnectionImage(cable, reading.online), reading, selection_.mouseShown()});
+    const LinkKind kind = usbLinkKind(selection_.session()->entries()[*mouse].isUsb != 0);
+    const StatusReading reading = decodeStatus(kind, answer.statusByte, answer.batteryByte);
+    view_.showMouseStatus({*mouse, linkImage(kind, reading.online != 0), reading, selection_.mouseShown()});
     if (reading.online && request.lParam == 1) view_.mouseStatusByte(answer.extraByte);
   } else if (selection_.mouseShown()) {
     view_.showConnection({image::kReceiverLost, false, false, std::nullopt, true});
@@ -179,10 +181,20 @@ void StatusPolls::afterPoll(device::DeviceKind kind, std::function<void()> work)
   slot(kind).afterAnswer.push_back(std::move(work));
 }
 
+LinkShown StatusPolls::keyboardLink() const {
+  // With no keyboard in use nothing is online, whatever the last reply said.
+  if (!selection_.deviceInUse() && !selection_.bluetoothMode()) return {};
+  return linkShown(keyboardLinkKind(selection_.selectedEntry(), selection_.bluetoothMode()), selection_.online(),
+                   keyboardBattery_);
+}
+
+void StatusPolls::keyboardReplied(int batteryByte) { keyboardBattery_ = batteryByte; }
+
 void StatusPolls::refreshConnection() {
+  const LinkShown shown = keyboardLink();
+  shownCharging_ = shown.charging;
   ConnectionDisplay display =
-      connectionDisplay(selection_.selectedEntry(), selection_.bluetoothMode(), selection_.online());
-  display.linked = selection_.online() != 0 || selection_.bluetoothMode();
+      connectionDisplay(keyboardLinkKind(selection_.selectedEntry(), selection_.bluetoothMode()), shown);
   display.statusCard = !selection_.mouseShown();
   if (selection_.deviceInUse()) display.homeEntry = static_cast<std::size_t>(selection_.selectedEntry() - 1);
   view_.showConnection(display);
@@ -192,6 +204,8 @@ void StatusPolls::refreshConnection() {
 
 void StatusPolls::reselect() {
   const bool changed = selection_.select();
+  // Another keyboard's charging flag is not known until it answers.
+  if (changed) keyboardBattery_ = 0;
   keyboardPoll(changed ? 1 : 0, 1);
 }
 

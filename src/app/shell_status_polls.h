@@ -72,6 +72,9 @@ class StatusPolls {
   void stopWorker() { worker_.reset(); }
 
   int lastOnline() const { return lastOnline_; }
+  // A keyboard status reply that came another way (the Bluetooth bridge): its battery
+  // byte's charging flag counts for the display like a poll's.
+  void keyboardReplied(int batteryByte);
 
  private:
   // What the UI thread keeps of one kind's polls.
@@ -90,6 +93,8 @@ class StatusPolls {
   // The kind's device is free again: what waited for the answer runs now.
   void release(device::DeviceKind kind);
   void showSilence();
+  // The selected keyboard's online state and charging mark, by the one rule (linkShown).
+  LinkShown keyboardLink() const;
 
   DeviceSelection& selection_;
   MessageHub& hub_;
@@ -98,7 +103,9 @@ class StatusPolls {
   std::atomic<bool> keyboardBusy_{false};
   std::atomic<bool> mouseBusy_{false};
   int lastOnline_ = 0;
-  std::set<int> timers_;  // status timers that run
+  int keyboardBattery_ = 0;     // the selected keyboard's last battery byte
+  bool shownCharging_ = false;  // the charging mark as last shown
+  std::set<int> timers_;        // status timers that run
   Slot keyboard_;
   Slot mouse_;
   std::unique_ptr<StatusPollWorker> worker_;  // made with the first read

@@ -28,6 +28,9 @@ struct DeviceListItem {
   bool present = false;
   bool selected = false;
   std::string connectionImage;  // for a present device's card; empty when absent
+  // Whether a present device can be reached: false for the keyboard behind a receiver
+  // whose device is off, whose card then says "Offline" like the status card.
+  bool online = false;
   // With two or more units of the model plugged in: the one in use (the card's name
   // says it) and all of them, for the card's choice; both empty otherwise.
   std::string unit;
@@ -57,7 +60,6 @@ class ShellView {
   // Display.
   virtual void showConnection(const ConnectionDisplay&) {}
   virtual void showKeyboardBattery(int /*percent*/, bool /*low*/) {}
-  virtual void showInCharge(bool) {}
   virtual void showMouseStatus(const MouseStatusDisplay&) {}
   // The status card's device did not answer its last poll (the card shows it).
   virtual void showNotResponding(Page) {}

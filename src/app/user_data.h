@@ -1,8 +1,8 @@
 #pragma once
 // Running from a folder the user cannot write (a system-wide install): the program then
 // works on a per-user copy of its "res/" tree in the user's data folder, made on first
-// start. Later starts keep the user's files and only add files that a newer install
-// brings and the copy lacks.
+// start. Later starts bring it up to date with the install (user_resource_copy.h): the
+// files the user changed or made stay theirs, the others follow a newer install.
 
 #include <filesystem>
 #include <functional>
@@ -17,11 +17,6 @@ std::optional<std::filesystem::path> userDataFolder(std::string_view name);
 
 // Whether the program may write its resource tree there: "res/" and "res/Set.ini".
 bool resourceTreeWritable(const std::filesystem::path& programFolder);
-
-// Copies every file of factoryRes that userRes lacks (creating folders); existing files
-// are left as they are. False (with a debug line) when a file could not be copied; the
-// files copied before stay, and the next start copies the rest.
-bool fillUserResourceTree(const std::filesystem::path& factoryRes, const std::filesystem::path& userRes);
 
 struct WorkingFolder {
   std::filesystem::path folder;  // holds the "res/" tree the program reads and writes

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/autostart.h"
+#include "app/desktop_language.h"
 #include "app/device_session.h"
 #include "app/settings.h"
 #include "app/settings_file.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
   // damaged file gives way to the factory values (a damaged one is kept aside first).
   qel::ensureSettingsFile(settingsFile, qel::settingsFilePath(qel::findProgramFolder()));
   const qel::AppSettings settings(settingsFile);
+  qel::followDesktopLanguage(
+      settings, [](const char* name) { return std::getenv(name); }, programFolder);
   const std::string commandLine = qel::commandLineText(argc, argv);
 
   QPointer<qel::ui::CQelMainWnd> shown;

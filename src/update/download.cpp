@@ -5,7 +5,7 @@
 
 #include "platform/atomic_file_writer.h"
 #include "platform/debug_log.h"
-#include "update/sha256.h"
+#include "platform/file_hash.h"
 
 namespace qel::update {
 namespace {

@@ -20,7 +20,7 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
   receiver.memory->setStatus(1, 0xE4);
   start();
   EXPECT_EQ(core_->selectedEntry(), 1);
-  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png charge"));
+  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png nocharge"));
   EXPECT_TRUE(view_.has("page 0 2 /KeyboardDock/"));
 
   backend_->unplug(kCable);
@@ -32,15 +32,15 @@ TEST_F(ShellDevices, CableComesBeforeReceiverAndUnplugSwitchesToTheReceiver) {
   EXPECT_EQ(core_->selectedEntry(), 2);
   // Behind the receiver the battery byte's bit 7 is the charging mark: 0xE4 is 100 %, charging.
   // The list is shown at once; the poll's answer follows from its worker.
-  EXPECT_EQ(settled, (Lines{"devices 010", "battery 100 ok", "in_charge 1", "kbStatusByte 0",
-                            "connection res/Home/2.4GConnect.png -"}));
+  EXPECT_EQ(settled,
+            (Lines{"devices 010", "battery 100 ok", "kbStatusByte 0", "connection res/Home/2.4GConnect.png charge"}));
 
   // The cable comes back: it is preferred again.
   auto again = plug(kCable);
   ASSERT_TRUE(changeDevice(DeviceChange::Arrival, again.input.path));
   onUi([&] { core_->settle(DeviceChange::Arrival); });
   EXPECT_EQ(core_->selectedEntry(), 1);
-  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png charge"));
+  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png nocharge"));
 }
 
 TEST_F(ShellDevices, ChangesThatConcernNoEntryDoNothing) {
@@ -68,7 +68,7 @@ TEST_F(ShellDevices, UnplugDuringAStatusPollLeavesTheCableDisplayAlone) {
   start();
   backend_->unplug(kCable);  // gone before the notification arrives
   // The link stays as it was (the removal will tell); the card says the keyboard is silent.
-  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/UsbConnect.png charge", "notResponding keyboard"}));
+  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/UsbConnect.png nocharge", "notResponding keyboard"}));
   EXPECT_EQ(core_->online(), 1);
   EXPECT_FALSE(core_->keyboardBusy());
 }
@@ -82,9 +82,50 @@ TEST_F(ShellDevices, FailedPollBehindTheReceiverTakesItOffline) {
   faults.dropReplies = 100;  // the device stops answering mid-poll
   receiver.memory->setFaults(faults);
   // lParam 0: online stays, but the card says the receiver did not answer.
-  EXPECT_EQ(deliver({2067, 0, 0}), (Lines{"connection res/Home/2.4GConnect.png -", "notResponding keyboard"}));
-  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/2.4GNoConnect.png -", "notResponding keyboard"}));
+  EXPECT_EQ(deliver({2067, 0, 0}), (Lines{"connection res/Home/2.4GConnect.png nocharge", "notResponding keyboard"}));
+  EXPECT_EQ(deliver({2067, 0, 1}), (Lines{"connection res/Home/2.4GNoConnect.png nocharge", "notResponding keyboard"}));
   EXPECT_EQ(core_->online(), 0);
+}
+
+// A cable reply carries no charging flag: whatever bit 7 of its battery byte says, the
+// mark stays hidden through every poll and refresh rather than blink between them.
+TEST_F(ShellDevices, TheCableKeyboardNeverShowsTheChargingMark) {
+  auto cable = plug(kCable);
+  cable.memory->setStatus(1, 0xD6);
+  start();
+  for (const WindowMessage& message :
+       {WindowMessage{2067, 0, 1}, WindowMessage{2067, 1, 0}, WindowMessage{2064, 0, 0}}) {
+    for (const auto& line : deliver(message)) EXPECT_FALSE(line.ends_with(" charge")) << line;
+  }
+  ASSERT_TRUE(view_.lastConnection);
+  EXPECT_EQ(view_.lastConnection->inChargeShown, false);
+  EXPECT_TRUE(view_.lastConnection->linked);
+}
+
+// Status 0 from the receiver: its keyboard is offline on the status card and on its
+// home card, also after the list is rebuilt for another device; status 1 brings both back.
+TEST_F(ShellDevices, AReceiverWhoseKeyboardIsOffIsOfflineOnEveryCard) {
+  auto receiver = plug(kReceiver);
+  receiver.memory->setStatus(0, 0xE4);
+  start();
+  deliver({2067, 1, 1});
+  ASSERT_TRUE(view_.lastConnection);
+  EXPECT_FALSE(view_.lastConnection->linked);
+  EXPECT_EQ(view_.lastConnection->inChargeShown, false);
+  EXPECT_EQ(view_.lastConnection->homeEntry, std::optional<std::size_t>(1));
+
+  auto mouse = plug(kMouse);
+  ASSERT_TRUE(changeDevice(DeviceChange::Arrival, mouse.input.path));
+  ASSERT_EQ(view_.lastDevices.size(), 3u);
+  EXPECT_FALSE(view_.lastDevices[1].online);
+  EXPECT_EQ(view_.lastDevices[1].connectionImage, "res/Home/2.4GNoConnect.png");
+  EXPECT_TRUE(view_.lastDevices[2].online);
+
+  receiver.memory->setStatus(1, 0xE4);
+  deliver({2067, 0, 1});
+  EXPECT_TRUE(view_.lastConnection->linked);
+  EXPECT_EQ(view_.lastConnection->inChargeShown, true);
+  EXPECT_EQ(view_.lastConnection->image, "res/Home/2.4GConnect.png");
 }
 
 TEST_F(ShellDevices, NoDevicesAtAll) {
@@ -112,7 +153,7 @@ TEST_F(ShellDevices, BluetoothEvents) {
   EXPECT_EQ(deliver(text(2065, "21", 0, 16)), (Lines{"battery 21 ok"}));
   EXPECT_EQ(deliver(text(2065, "20", 0, 16)), (Lines{"battery 20 low"}));
   EXPECT_EQ(deliver(text(2065, "250", 0, 16)), (Lines{"battery 100 ok"}));
-  EXPECT_EQ(deliver({2064, 0, 0}), (Lines{"connection res/Home/bluetooth.png -"}));
+  EXPECT_EQ(deliver({2064, 0, 0}), (Lines{"connection res/Home/bluetooth.png nocharge"}));
 
   // A device response: a status reply updates the display and goes to the page of
   // its response kind (5 the keyboard's, 6 the mouse's).
@@ -124,7 +165,7 @@ TEST_F(ShellDevices, BluetoothEvents) {
   reply[10] = 0x32;
   const auto replyText = std::string(device::textView(device::reportText(reply)));
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x500)),
-            (Lines{"battery 50 ok", "connection res/Home/bluetooth.png -", "response keyboard 5 129"}));
+            (Lines{"battery 50 ok", "connection res/Home/bluetooth.png nocharge", "response keyboard 5 129"}));
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x601)), (Lines{"response mouse 6 129"}));
   EXPECT_EQ(deliver(text(2065, "not hex", 0, 0x500)), Lines{});
   EXPECT_EQ(deliver(text(2065, replyText, 0, 0x700)), Lines{});
@@ -136,7 +177,7 @@ TEST_F(ShellDevices, BluetoothEvents) {
 
   // Connection lost: back to the cable.
   EXPECT_EQ(deliver(text(2065, "lost", 0, 2)),
-            (Lines{"connection res/Home/UsbConnect.png charge", "battery 80 ok", "in_charge 0", "kbStatusByte 0"}));
+            (Lines{"connection res/Home/UsbConnect.png nocharge", "battery 80 ok", "kbStatusByte 0"}));
   EXPECT_FALSE(core_->bluetoothMode());
 }
 

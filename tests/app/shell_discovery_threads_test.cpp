@@ -111,7 +111,7 @@ TEST_F(ShellDiscovery, WindowComesUpBeforeTheFirstScanAndFillsInWithItsResult) {
   waitShown();
   EXPECT_TRUE(present(kCableEntry));
   EXPECT_TRUE(view_.has("devices 100"));
-  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png charge"));
+  EXPECT_TRUE(view_.has("connection res/Home/UsbConnect.png nocharge"));
   bool inUse = false;
   hub_.onUi([&] { inUse = core_->deviceInUse(); });
   EXPECT_TRUE(inUse);

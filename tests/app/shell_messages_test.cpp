@@ -55,9 +55,9 @@ TEST_F(ShellMessages, PassOnAndWindowRows) {
       {{2057, 0, 0}, {"overlay 0"}},
       {{2058, 0, 0}, {"closeMessagePopup", "saveProfile", "hide"}},
       {{2059, 1, 50}, {"progress 1 50"}},
-      {{2064, 0, 0}, {"connection res/Home/UsbConnect.png charge"}},
-      {{2067, 0, 1}, {"battery 80 ok", "in_charge 0", "kbStatusByte 7"}},
-      {{2067, 1, 0}, {"battery 80 ok", "in_charge 0", "connection res/Home/UsbConnect.png charge"}},
+      {{2064, 0, 0}, {"connection res/Home/UsbConnect.png nocharge"}},
+      {{2067, 0, 1}, {"battery 80 ok", "kbStatusByte 7"}},
+      {{2067, 1, 0}, {"battery 80 ok", "connection res/Home/UsbConnect.png nocharge"}},
       {{2070, 2, 1}, {"notify 1 PopSelProfile 2 1"}},
       {{2071, 0, 0}, {"notify 1 UpdateProfileList 0 0"}},
       {{2072, 0, 0}, {"overlay 0", "releaseClosePopup"}},
@@ -71,10 +71,12 @@ TEST_F(ShellMessages, PassOnAndWindowRows) {
 TEST_F(ShellMessages, LanguageChangeIsStoredAndApplied) {
   const int english = languageIndexOfCode("lan_en");
   ASSERT_GE(english, 0);
+  settings().setLanguageFromDesktop(1);
   EXPECT_EQ(deliver(text(2039, "lan_en")), (Lines{"language " + std::to_string(english)}));
   EXPECT_EQ(core_->language(), english);
   EXPECT_EQ(core_->pendingLanguage(), english);
   EXPECT_EQ(settings().language(), english);
+  EXPECT_EQ(settings().languageFromDesktop(), 0);  // picked: the desktop's no longer counts
 }
 
 TEST_F(ShellMessages, DpiPopupOnlyWhenEnabled) {
@@ -87,7 +89,7 @@ TEST_F(ShellMessages, TrayIconAndMenu) {
   EXPECT_EQ(onUi([&] {
               core_->handleMessage({1025, 0, 515});
             }),
-            (Lines{"connection res/Home/UsbConnect.png charge", "restore"}));
+            (Lines{"connection res/Home/UsbConnect.png nocharge", "restore"}));
   EXPECT_EQ(onUi([&] { core_->handleMessage({1025, 0, 513}); }), Lines{});
   EXPECT_EQ(onUi([&] { core_->handleMessage(text(1027, "show")); }), (Lines{"show"}));
   EXPECT_EQ(onUi([&] { core_->handleMessage(text(1027, "lighting")); }), (Lines{"notify 0 MyMenuClick 0 0 KBDevice"}));

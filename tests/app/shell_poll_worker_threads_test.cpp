@@ -64,7 +64,7 @@ TEST_F(ShellPollWorker, ASlowDeviceLeavesTheWindowFreeAndItsAnswerFollows) {
   const Lines lines = shown();
   std::string all;
   for (const auto& line : lines) all += line + "\n";
-  const auto connection = std::find(lines.begin(), lines.end(), "connection res/Home/UsbConnect.png charge");
+  const auto connection = std::find(lines.begin(), lines.end(), "connection res/Home/UsbConnect.png nocharge");
   const auto battery = std::find(lines.begin(), lines.end(), "battery 80 ok");
   ASSERT_NE(connection, lines.end()) << all;
   ASSERT_NE(battery, lines.end()) << all;
@@ -110,7 +110,7 @@ TEST_P(ShellSilentDevice, IsShownAsNotRespondingUntilItAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, ShellSilentDevice,
     testing::Values(SilentCase{"CableKeyboard", kCable, Page::Keyboard, msg::kKeyboardPoll, "notResponding keyboard",
-                               "connection res/Home/UsbConnect.png charge"},
+                               "connection res/Home/UsbConnect.png nocharge"},
                     SilentCase{"Mouse", kMouse, Page::Mouse, msg::kMousePoll, "notResponding mouse", "mouse 1 80 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 

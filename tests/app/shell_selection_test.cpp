@@ -31,7 +31,7 @@ TEST_P(ShellNavigation, OpensTheSelectedKeyboardOrTheMouse) {
 }
 
 // The catalogue: 0 the cable keyboard, 1 its receiver, 2 the mouse.
-const Lines kCableCard{"battery 80 ok", "in_charge 0", "connection res/Home/UsbConnect.png charge"};
+const Lines kCableCard{"battery 80 ok", "connection res/Home/UsbConnect.png nocharge"};
 const Lines kNoMouseCard{"connection res/Home/2.4GNoConnect.png nocharge"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellNavigation,
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{{kReceiver},
                        Page::Keyboard,
                        "page 1 2 /KeyboardDock/",
-                       {"battery 80 ok", "in_charge 0", "connection res/Home/2.4GConnect.png -"}},
+                       {"battery 80 ok", "connection res/Home/2.4GConnect.png nocharge"}},
         NavigationCase{{kCable, kReceiver}, Page::Keyboard, "page 0 2 /KeyboardDock/", kCableCard},
         NavigationCase{{kCable, kMouse}, Page::Mouse, "page 2 1 /MouseDock/", {"mouse 1 80 0"}},
         // No mouse present: the catalogue's first mouse opens all the same, and the card says it is not there.

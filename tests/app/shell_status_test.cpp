@@ -7,6 +7,39 @@
 namespace qel::shell {
 namespace {
 
+// The one rule every card and poll follows: a receiver's status byte says whether the
+// device behind it is reachable; the charging mark needs a reply that carries the flag
+// (not a cable's) from a device that is online.
+TEST(ShellStatus, OnlineAndChargingMarkByLinkAndReply) {
+  struct Case {
+    LinkKind kind;
+    int status, battery;
+    bool online, charging;
+  };
+  const Case cases[] = {
+      {LinkKind::cable, 1, 0x50, true, false},     {LinkKind::cable, 0, 0xE4, true, false},
+      {LinkKind::cable, 1, 0xE4, true, false},     {LinkKind::receiver, 1, 0x50, true, false},
+      {LinkKind::receiver, 1, 0xE4, true, true},   {LinkKind::receiver, 0, 0xE4, false, false},
+      {LinkKind::receiver, 0, 0x50, false, false}, {LinkKind::receiver, 2, 0xE4, false, false},
+      {LinkKind::receiver, 3, 0x80, true, true},   {LinkKind::bluetooth, 0, 0xE4, true, true},
+      {LinkKind::bluetooth, 1, 0x64, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " status " << c.status << " battery "
+                                    << c.battery);
+    const LinkShown shown = linkShown(c.kind, c.status, c.battery);
+    EXPECT_EQ(shown.online, c.online);
+    EXPECT_EQ(shown.charging, c.charging);
+    // A poll's reading and the connection display say the same.
+    const StatusReading reading = decodeStatus(c.kind, c.status, c.battery);
+    EXPECT_EQ(reading.online, c.online ? 1 : 0);
+    EXPECT_EQ(reading.charging, c.charging);
+    const ConnectionDisplay display = connectionDisplay(c.kind, shown);
+    EXPECT_EQ(display.linked, c.online);
+    EXPECT_EQ(display.inChargeShown, c.charging);
+  }
+}
+
 TEST(ShellStatus, KeyboardReadingsByEntry) {
   struct Case {
     int entry, status, battery;
@@ -22,7 +55,7 @@ TEST(ShellStatus, KeyboardReadingsByEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "entry " << c.entry << " status " << c.status << " battery " << c.battery);
-    const StatusReading reading = decodeKeyboardStatus(c.entry, c.status, c.battery);
+    const StatusReading reading = decodeStatus(keyboardLinkKind(c.entry, false), c.status, c.battery);
     EXPECT_EQ(reading.online, c.online);
     EXPECT_EQ(reading.percent, c.percent);
     EXPECT_EQ(reading.charging, c.charging);
@@ -39,55 +72,31 @@ TEST(ShellStatus, LowBatteryThresholdsDifferOverBluetooth) {
 }
 
 TEST(ShellStatus, MouseOnItsCableIsOnline) {
-  EXPECT_EQ(decodeMouseStatus(true, 0, 0x50).online, 1);
-  EXPECT_EQ(decodeMouseStatus(false, 0, 0x50).online, 0);
-  EXPECT_TRUE(decodeMouseStatus(false, 1, 0x80).charging);
-  EXPECT_FALSE(decodeMouseStatus(true, 1, 0x80).charging);
+  EXPECT_EQ(decodeStatus(usbLinkKind(true), 0, 0x50).online, 1);
+  EXPECT_EQ(decodeStatus(usbLinkKind(false), 0, 0x50).online, 0);
+  EXPECT_TRUE(decodeStatus(usbLinkKind(false), 1, 0x80).charging);
+  EXPECT_FALSE(decodeStatus(usbLinkKind(true), 1, 0x80).charging);
 }
 
 TEST(ShellStatus, ConnectionImages) {
   struct Case {
-    int entry;
-    bool bluetooth;
-    int online;
+    LinkKind kind;
+    bool online;
     std::string image;
-    std::optional<bool> inCharge;
   };
   const Case cases[] = {
-      {1, false, 1, "res/Home/UsbConnect.png", true},
-      {1, false, 0, "res/Home/UsbConnect.png", false},
-      {1, true, 1, "res/Home/bluetooth.png", std::nullopt},
-      {2, false, 1, "res/Home/2.4GConnect.png", std::nullopt},
-      {2, false, 0, "res/Home/2.4GNoConnect.png", std::nullopt},
-      {2, true, 0, "res/Home/bluetooth.png", std::nullopt},
+      {LinkKind::cable, true, "res/Home/UsbConnect.png"},        {LinkKind::cable, false, "res/Home/UsbConnect.png"},
+      {LinkKind::bluetooth, true, "res/Home/bluetooth.png"},     {LinkKind::receiver, true, "res/Home/2.4GConnect.png"},
+      {LinkKind::receiver, false, "res/Home/2.4GNoConnect.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    const ConnectionDisplay display = connectionDisplay(c.entry, c.bluetooth, c.online);
-    EXPECT_EQ(display.image, c.image);
-    EXPECT_EQ(display.inChargeShown, c.inCharge);
+    EXPECT_EQ(linkImage(c.kind, c.online), c.image);
+    EXPECT_EQ(connectionDisplay(c.kind, {c.online, false}).image, c.image);
   }
-}
-
-// The home page's cards: a present device shows its cable or the receiver until a
-// poll says more; a mouse behind a receiver that does not answer shows it lost.
-TEST(ShellStatus, CardImages) {
-  EXPECT_EQ(listConnectionImage(true), "res/Home/UsbConnect.png");
-  EXPECT_EQ(listConnectionImage(false), "res/Home/2.4GConnect.png");
-  struct Case {
-    bool cable;
-    int online;
-    std::string image;
-  };
-  const Case cases[] = {
-      {true, 0, "res/Home/UsbConnect.png"},     {true, 1, "res/Home/UsbConnect.png"},
-      {false, 1, "res/Home/2.4GConnect.png"},   {false, 0, "res/Home/2.4GNoConnect.png"},
-      {false, 2, "res/Home/2.4GNoConnect.png"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cable) + " " + std::to_string(c.online));
-    EXPECT_EQ(mouseConnectionImage(c.cable, c.online), c.image);
-  }
+  EXPECT_EQ(keyboardLinkKind(1, false), LinkKind::cable);
+  EXPECT_EQ(keyboardLinkKind(2, false), LinkKind::receiver);
+  EXPECT_EQ(keyboardLinkKind(2, true), LinkKind::bluetooth);
 }
 
 }  // namespace

@@ -250,7 +250,6 @@ class RecordingView final : public ShellView {
     lastConnection = d;
   }
   void showKeyboardBattery(int percent, bool low) override { add("battery", percent, low ? "low" : "ok"); }
-  void showInCharge(bool shown) override { add("in_charge", shown); }
   void showNotResponding(Page page) override { add("notResponding", page == Page::Mouse ? "mouse" : "keyboard"); }
   void showMouseStatus(const MouseStatusDisplay& d) override {
     add("mouse", d.reading.online, d.reading.percent, d.reading.charging);

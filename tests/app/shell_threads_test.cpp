@@ -74,10 +74,10 @@ TEST_F(ShellThreads, ReceiverOnlineChangesAskForAPoll) {
   start();
   receiver.memory->setStatus(0, 0x40);
   backend_->pushInput(kReceiver, {5, 0x00, 0, 0});  // offline
-  EXPECT_TRUE(waitForCall("connection res/Home/2.4GNoConnect.png -"));
+  EXPECT_TRUE(waitForCall("connection res/Home/2.4GNoConnect.png nocharge"));
   receiver.memory->setStatus(1, 0x40);
   backend_->pushInput(kReceiver, {5, 0x01, 0, 0});
-  EXPECT_TRUE(waitForCall("connection res/Home/2.4GConnect.png -"));
+  EXPECT_TRUE(waitForCall("connection res/Home/2.4GConnect.png nocharge"));
 }
 
 TEST_F(ShellThreads, MouseButtonsAreShownAndQueuedByTheirFunction) {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/file_hash.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "update/download.h"
-#include "update/sha256.h"
 
 namespace qel::update {
 namespace {

@@ -125,7 +125,10 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     connection->setFixedSize(24, 24);
     connection->setScaledContents(true);
     row->addWidget(connection);
-    auto* state = qtOwned<QLabel>(item.present ? QStringLiteral("Connected") : QStringLiteral("Not connected"), frame);
+    const char* stateText = !item.present ? shell::state_text::kAbsent
+                            : item.online ? shell::state_text::kConnected
+                                          : shell::state_text::kOffline;
+    auto* state = qtOwned<QLabel>(QString::fromLatin1(stateText), frame);
     state->setObjectName(QStringLiteral("device_state"));
     row->addWidget(state, 1);
     column->addLayout(row);
@@ -150,21 +153,47 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     ++position;
     window_.adopt(*frame);
     cards_.insert(item.index, Card{frame, connection, state, battery, batteryText});
+    if (item.present) {
+      showBatteryText(item.index);
+    } else {
+      shown_.remove(item.index);
+    }
   }
 }
 
-void HomePage::showConnection(std::size_t index, const QString& image) {
+void HomePage::showConnection(std::size_t index, const QString& image, bool online, std::optional<bool> charging) {
   const auto it = cards_.find(index);
   if (it == cards_.end() || !it->connection) return;
   it->connection->setPixmap(loadPixmap(programFolder_, image, QSize(48, 48)));
+  if (it->state) {
+    it->state->setText(QString::fromLatin1(online ? shell::state_text::kConnected : shell::state_text::kOffline));
+  }
+  if (charging) {
+    shown_[index].charging = *charging;
+    showBatteryText(index);
+  }
 }
 
-void HomePage::showBattery(std::size_t index, int percent, bool low, bool charging) {
+void HomePage::showBattery(std::size_t index, int percent, bool low) {
+  if (!cards_.contains(index)) return;
+  Shown& shown = shown_[index];
+  shown.percent = percent;
+  shown.low = low;
+  showBatteryText(index);
+}
+
+void HomePage::showBatteryText(std::size_t index) {
   const auto it = cards_.find(index);
-  if (it == cards_.end() || !it->battery) return;
-  it->battery->setValue(percent);
-  it->battery->setStyleSheet(low ? QStringLiteral("QProgressBar::chunk { background: #ff4d5e; }") : QString());
-  it->batteryText->setText(QStringLiteral("%1%%2").arg(percent).arg(charging ? QStringLiteral(" ⚡") : QString()));
+  const auto shown = shown_.constFind(index);
+  if (it == cards_.end() || !it->battery || !it->batteryText || shown == shown_.cend()) return;
+  const QString mark = shown->charging ? QStringLiteral(" ⚡") : QString();
+  if (shown->percent < 0) {
+    it->batteryText->setText(QStringLiteral("--") + mark);
+    return;
+  }
+  it->battery->setValue(shown->percent);
+  it->battery->setStyleSheet(shown->low ? QStringLiteral("QProgressBar::chunk { background: #ff4d5e; }") : QString());
+  it->batteryText->setText(QStringLiteral("%1%%2").arg(shown->percent).arg(mark));
 }
 
 }  // namespace qel::ui

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "app/shell_view.h"
@@ -36,8 +37,10 @@ class HomePage {
   // Attaches to the loaded layout (its "device_list").
   void attach(QWidget* root);
   void showDevices(const std::vector<shell::DeviceListItem>& items);
-  void showConnection(std::size_t index, const QString& image);
-  void showBattery(std::size_t index, int percent, bool low, bool charging);
+  // A card's link: its image, "Connected" or "Offline", and the charging mark (unset:
+  // left as it is), all as the core decided them for both cards.
+  void showConnection(std::size_t index, const QString& image, bool online, std::optional<bool> charging);
+  void showBattery(std::size_t index, int percent, bool low);
 
   // The catalogue index of a card's button name, or -1.
   static int indexOf(const QString& buttonName);
@@ -54,11 +57,21 @@ class HomePage {
     QPointer<QLabel> batteryText;
   };
 
+  // What a present device's card last showed: kept when the list is rebuilt, so that a
+  // device change elsewhere does not wipe the battery and charging mark until the next poll.
+  struct Shown {
+    int percent = -1;
+    bool low = false;
+    bool charging = false;
+  };
+  void showBatteryText(std::size_t index);
+
   Window& window_;
   QString resFolder_;
   QString programFolder_;
   QPointer<QWidget> list_;
   QHash<std::size_t, Card> cards_;
+  QHash<std::size_t, Shown> shown_;
 };
 
 }  // namespace qel::ui

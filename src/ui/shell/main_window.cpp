@@ -68,7 +68,11 @@ CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
       loader_(QString::fromStdString(setup_.programFolder.string())),
       home_(*this, QString::fromStdString((setup_.programFolder / "res").string()),
             QString::fromStdString(setup_.programFolder.string())),
-      tray_(*this, QStringLiteral("tray")) {
+      tray_(*this, QStringLiteral("tray"), setup_.notificationArea) {
+  // A window hidden to an area that goes away comes back to the task bar.
+  tray_.onAreaChanged([this](bool present) {
+    if (!present && !isVisible()) showMinimized();
+  });
   AppSettings settings(setup_.settingsFile);
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / settings.resPath()).string()));
   shell::ShellOptions options;
@@ -324,14 +328,17 @@ void CQelMainWnd::handleTimer(int timerId) { core_->handleTimer(timerId); }
 // ---- Display ----
 
 void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
-  if (display.homeEntry) home_.showConnection(*display.homeEntry, QString::fromStdString(display.image));
+  if (display.homeEntry) {
+    home_.showConnection(*display.homeEntry, QString::fromStdString(display.image), display.linked,
+                         display.inChargeShown);
+  }
   if (!display.statusCard) return;
   if (auto* label = findChild<QLabel*>(QStringLiteral("connect_state"))) {
     label->setPixmap(loadPixmap(programPath(), QString::fromStdString(display.image), QSize(88, 88)));
   }
   if (display.inChargeShown) showInCharge(*display.inChargeShown);
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
-    link->setText(display.linked ? linkText(display.image) : QStringLiteral("Offline"));
+    link->setText(display.linked ? linkText(display.image) : QString::fromLatin1(shell::state_text::kOffline));
   }
 }
 
@@ -343,7 +350,7 @@ void CQelMainWnd::showNotResponding(shell::Page /*page*/) {
 
 void CQelMainWnd::showKeyboardBattery(int percent, bool low) {
   showCardBattery(percent, low);
-  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low, false);
+  if (core_->deviceInUse()) home_.showBattery(std::size_t(core_->selectedEntry() - 1), percent, low);
 }
 
 void CQelMainWnd::showCardBattery(int percent, bool low) {
@@ -364,11 +371,11 @@ void CQelMainWnd::showInCharge(bool shown) {
 }
 
 void CQelMainWnd::showMouseStatus(const shell::MouseStatusDisplay& status) {
-  home_.showConnection(status.entry, QString::fromStdString(status.connectionImage));
-  home_.showBattery(status.entry, status.reading.percent, status.reading.low, status.reading.charging);
+  const bool online = status.reading.online != 0;
+  home_.showConnection(status.entry, QString::fromStdString(status.connectionImage), online, status.reading.charging);
+  home_.showBattery(status.entry, status.reading.percent, status.reading.low);
   if (!status.statusCard) return;
-  showConnection({status.connectionImage, status.reading.online != 0 && status.reading.charging,
-                  status.reading.online != 0, std::nullopt, true});
+  showConnection({status.connectionImage, status.reading.charging, online, std::nullopt, true});
   showCardBattery(status.reading.percent, status.reading.low);
 }
 
@@ -376,7 +383,7 @@ void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
   home_.showDevices(items);
   for (const auto& item : items) {
     if (!item.present) continue;
-    home_.showConnection(item.index, QString::fromStdString(item.connectionImage));
+    home_.showConnection(item.index, QString::fromStdString(item.connectionImage), item.online, std::nullopt);
     if (item.selected) {
       if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
         name->setText(QString::fromStdString(item.displayName));
@@ -795,16 +802,17 @@ void CQelMainWnd::restoreWindow() {
 
 void CQelMainWnd::showWindow() { bringToFront(); }
 
-void CQelMainWnd::hideWindow() { hide(); }
-
-void CQelMainWnd::hideToNotificationArea() {
-  // Without a notification area a hidden window could not be got back.
-  if (tray_.isVisible()) {
+void CQelMainWnd::hideWindow() {
+  // Without an icon in a notification area a hidden window could not be got back.
+  tray_.checkArea();  // the panel may have gone since the last look
+  if (tray_.inArea()) {
     hide();
   } else {
     showMinimized();
   }
 }
+
+void CQelMainWnd::hideToNotificationArea() { hideWindow(); }
 
 void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));

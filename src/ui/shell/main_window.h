@@ -71,6 +71,8 @@ struct MainWindowSetup {
   std::filesystem::path installFolder;
   // Adjusts how the version check and the hand-over run (null: as shipped).
   std::function<void(update::UpdateRequestOptions&)> adjustUpdate;
+  // Whether a notification area is there (null: the desktop is asked).
+  TrayIcon::AreaProbe notificationArea;
 };
 
 class CQelMainWnd : public Window, public shell::ShellView {
@@ -95,7 +97,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   DevicePage* macroPage() const { return macroPage_.get(); }
   macro::MacroStore* macros() const { return macros_.get(); }
   shell::Page currentPage() const { return currentPage_; }
-  bool trayShown() const { return tray_.isVisible(); }
+  bool trayShown() const { return tray_.inArea(); }
+  TrayIcon& tray() { return tray_; }
   // A version check or update request is on its way (its answer not yet shown).
   bool updateRunning() const { return updateRunning_; }
 
@@ -115,7 +118,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showConnection(const shell::ConnectionDisplay& display) override;
   void showKeyboardBattery(int percent, bool low) override;
   void showNotResponding(shell::Page page) override;
-  void showInCharge(bool shown) override;
+  void showInCharge(bool shown);
   void showMouseStatus(const shell::MouseStatusDisplay& status) override;
   void showDevices(const std::vector<shell::DeviceListItem>& items) override;
   void hideRedPoint() override;

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
                   ->styleSheet()
                   .contains(control<QProgressBar>("battery_progress2")->property("foreColor").toString()));
   EXPECT_FALSE(control<QLabel>("connect_state")->pixmap().isNull());
-  EXPECT_FALSE(control<QWidget>("in_charge")->isHidden());  // on the cable, online
+  EXPECT_TRUE(control<QWidget>("in_charge")->isHidden());  // a cable reply carries no charging flag
   EXPECT_TRUE(control<QWidget>("mainwnd_red_point")->isHidden());
   EXPECT_EQ(window_->homePage().cardCount(), 3);
   EXPECT_TRUE(window_->core().timerRunning(timer::kKeyboardStatus));
@@ -205,6 +207,54 @@ TEST_F(MainWindowTest, TheStatusCardSaysWhenItsDeviceStopsAnswering) {
   poll(msg::kKeyboardPoll);
   EXPECT_EQ(control<QLabel>("status_link")->text(), linked);
 }
+
+// The status card and the keyboard's home card say the same about one reply: whether
+// the keyboard is online (behind the receiver, status 0 is "Offline" on both) and
+// whether it charges (never on its cable), and keep saying it poll after poll.
+struct LinkRow {
+  const char* what;
+  std::uint16_t productId;
+  const char* product;
+  std::size_t card;
+  std::uint8_t status, battery;
+  const char* link;   // the status card's link text
+  const char* state;  // the home card's
+  bool charging;
+};
+
+class MainWindowLinkTest : public MainWindowTest, public testing::WithParamInterface<LinkRow> {};
+
+TEST_P(MainWindowLinkTest, BothCardsShowOneOnlineStateAndChargingMark) {
+  const LinkRow& row = GetParam();
+  auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, row.productId, row.product, "kb");
+  keyboard.memory->setStatus(row.status, row.battery);
+  start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "after start" : "after another poll");
+    auto* button = shownControl<QToolButton>(QByteArray("dev_" + QByteArray::number(qulonglong(row.card))).data());
+    ASSERT_NE(button, nullptr);
+    auto* card = button->parentWidget();
+    const QString cardBattery = card->findChild<QLabel*>(QStringLiteral("device_battery_text"))->text();
+    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.link));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("device_state"))->text(), QString::fromUtf8(row.state));
+    EXPECT_EQ(!control<QWidget>("in_charge")->isHidden(), row.charging);
+    EXPECT_EQ(cardBattery.contains(QStringLiteral("⚡")), row.charging) << cardBattery.toStdString();
+    poll(msg::kKeyboardPoll);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainWindowLinkTest,
+                         testing::Values(LinkRow{"receiver, device off", 0x4016, "QEL 2.4G Receiver", 1, 0, 0xE4,
+                                                 "Offline", "Offline", false},
+                                         LinkRow{"receiver, device charging", 0x4016, "QEL 2.4G Receiver", 1, 1, 0xE4,
+                                                 "2.4G receiver", "Connected", true},
+                                         LinkRow{"cable, battery bit 7 set", 0x4015, "QEL K87 Keyboard", 0, 1, 0xD6,
+                                                 "USB cable", "Connected", false}),
+                         [](const testing::TestParamInfo<LinkRow>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 TEST_F(MainWindowTest, NavigationButtonsAndCardsShowWhatTheLogicChose) {
   plugKeyboardAndMouse();
@@ -354,25 +404,43 @@ TEST_F(MainWindowTest, ASecondCopyBringsTheFirstToTheFront) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return window_->isVisible(); }, kDeadlineMs));
 }
 
-TEST_F(MainWindowTest, HiddenStartAndCloseWithoutANotificationArea) {
+// A hidden start, a close and a panel that goes away never leave the window out of
+// reach: it is hidden only while its icon sits in a notification area, and the icon
+// follows an area that appears late.
+TEST_F(MainWindowTest, TheWindowIsHiddenOnlyWhileItsIconIsInANotificationArea) {
   ini::writeString(settingsFile_, "Set", "AutomaticallyOpenEn", "1");
   ini::writeString(settingsFile_, "Set", "AutomaticallyHideEn", "1");
   ini::writeString(settingsFile_, "CloseConfig", "Remind", "0");
   plugKeyboardAndMouse();
+  bool area = false;  // the session's panel starts after the program
   window_ = std::make_unique<CQelMainWnd>(*hub_, [&] {
     auto s = setup(test::sourceDir());
     s.commandLine = "-silent";
+    s.notificationArea = [&area] { return area; };
     return s;
   }());
   ASSERT_TRUE(window_->create());
   window_->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, kDeadlineMs));
+  // Started hidden with no area: on the task bar, minimised.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isMinimized(); }, kDeadlineMs));
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->trayShown());
 
   window_->bringToFront();
-  ASSERT_TRUE(window_->isVisible());
-  // The offscreen desktop has no notification area: closing minimises instead of hiding.
-  ASSERT_FALSE(window_->trayShown());
   QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->isMinimized());
+
+  area = true;  // the panel comes up: the icon goes in, and closing now hides
+  window_->tray().checkArea();
+  EXPECT_TRUE(window_->trayShown());
+  window_->bringToFront();
+  QTest::mouseClick(control<QWidget>("btn_close"), Qt::LeftButton);
+  EXPECT_FALSE(window_->isVisible());
+
+  area = false;  // the panel goes away while the window is hidden in it
+  window_->tray().checkArea();
+  EXPECT_FALSE(window_->trayShown());
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->isMinimized());
 }

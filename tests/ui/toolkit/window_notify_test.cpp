@@ -407,10 +407,29 @@ TEST_F(WindowNotifyTest, TrayIconShowsOnlyWhereTheDesktopHasANotificationArea) {
   TrayIcon tray(window_, QStringLiteral("tray"));
   DebugCapture log;
   EXPECT_EQ(tray.show(), TrayIcon::available());
-  EXPECT_EQ(tray.isVisible(), TrayIcon::available());
+  EXPECT_EQ(tray.inArea(), TrayIcon::available());
   if (!TrayIcon::available()) {
     EXPECT_TRUE(log.contains("notification area"));
   }
+}
+
+TEST_F(WindowNotifyTest, TrayIconFollowsAnAreaThatComesAndGoes) {
+  bool area = false;
+  TrayIcon tray(window_, QStringLiteral("tray"), [&area] { return area; });
+  std::vector<bool> told;
+  tray.onAreaChanged([&told](bool present) { told.push_back(present); });
+  EXPECT_FALSE(tray.show());
+  area = true;
+  tray.checkArea();
+  EXPECT_TRUE(tray.inArea());
+  area = false;
+  tray.checkArea();
+  EXPECT_FALSE(tray.inArea());
+  area = true;
+  tray.hide();  // not wanted: an area that appears changes nothing
+  tray.checkArea();
+  EXPECT_FALSE(tray.inArea());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
