@@ -434,6 +434,7 @@ void CQelMainWnd::checkNavigation(shell::Page which) {
 void CQelMainWnd::selectPage(shell::Page which) {
   if (auto* tabs = findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"))) tabs->selectPage(tabIndex(which));
   checkNavigation(which);
+  shownPage_ = which;
   if (which != shell::Page::Current) currentPage_ = which;
 }
 
@@ -472,9 +473,11 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();
-  currentPage_ = which;
-  // At start the home page stays in front; afterwards the device page opens.
-  if (initialised_) selectPage(which);
+  if (request.bringToFront) {
+    currentPage_ = which;
+    // At start the home page stays in front; afterwards the device page opens.
+    if (initialised_) selectPage(which);
+  }
   // The page has its device: it hears PageNotification::DeviceConfig through the window's messages.
   hub()->post(windowId(), {msg::kDeviceConfig, 1, 1, {}});
 }
@@ -760,7 +763,7 @@ void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});
-  if (initialised_) selectPage(currentPage_);
+  if (initialised_) selectPage(shownPage_);
 }
 
 void CQelMainWnd::removeTrayIcon() { tray_.hide(); }
