@@ -113,11 +113,11 @@ bool CQelMainWnd::bindLayout(QString* error) {
   if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), error)) return false;
   setFixedSize(kWidth, kHeight);
   // The skin's style sheet moves up to the window, so the popups parented to it follow the skin.
-  // (The newest content is the last child of that name: an old one may still wait for deletion.)
-  const auto contents = findChildren<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
-  if (!contents.isEmpty() && !contents.last()->styleSheet().isEmpty()) {
-    setStyleSheet(contents.last()->styleSheet());
-    contents.last()->setStyleSheet(QString());
+  // The old content has left the window already: every lookup below finds the new controls only.
+  auto* content = findChild<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
+  if (content && !content->styleSheet().isEmpty()) {
+    setStyleSheet(content->styleSheet());
+    content->setStyleSheet(QString());
   }
   // The overlay over everything while a popup of the pages is up.
   if (!overlay_) {
