@@ -6,14 +6,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include "app/device_session.h"
 #include "device/bus_watcher.h"
@@ -52,6 +55,45 @@ int tabIndex(shell::Page page) {
       return 0;
   }
 }
+
+// What the status card shows comes from status polls, which a run writing to the device
+// pauses: a new layout's card starts with what the old one showed, not with its blanks.
+class StatusCardCopy {
+ public:
+  explicit StatusCardCopy(const QWidget& window) {
+    for (const char* name : kTexts) {
+      if (auto* label = window.findChild<QLabel*>(QLatin1String(name)))
+        texts_.insert(QLatin1String(name), label->text());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress"))) {
+      percent_ = bar->value();
+      barStyle_ = bar->styleSheet();
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state"))) connection_ = label->pixmap();
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) charging_ = !label->isHidden();
+  }
+  void showIn(const QWidget& window) const {
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+      if (auto* label = window.findChild<QLabel*>(it.key())) label->setText(it.value());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress")); bar && percent_) {
+      bar->setValue(*percent_);
+      bar->setStyleSheet(barStyle_);
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state")); label && !connection_.isNull()) {
+      label->setPixmap(connection_);
+    }
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) label->setVisible(charging_);
+  }
+
+ private:
+  static constexpr const char* kTexts[] = {"status_device", "status_link", "battery_Text"};
+  QHash<QString, QString> texts_;
+  std::optional<int> percent_;
+  QString barStyle_;
+  QPixmap connection_;
+  bool charging_ = false;
+};
 
 QString linkText(const std::string& image) {
   if (image == shell::image::kBluetooth) return QStringLiteral("Bluetooth");
@@ -755,11 +797,13 @@ void CQelMainWnd::hideToNotificationArea() {
 
 void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));
+  const StatusCardCopy card(*this);
   QString error;
   if (!bindLayout(&error)) {
     debugLog(("skin switch: " + error).toStdString());
     return;
   }
+  card.showIn(*this);
   retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "app/device_session.h"
+#include "app/language_file.h"
 #include "app/settings.h"
 #include "messaging/messages.h"
 #include "platform/ini_profile.h"
@@ -47,7 +49,8 @@ class MainWindowSkinTest : public testing::Test {
     fs::copy(test::sourceDir() / "res", program() / "res", fs::copy_options::recursive);
     ini::writeString(settingsFile(), "Set", "Language", "1");
     backend_ = std::make_shared<sim::MemoryBackend>();
-    backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb").memory->setStatus(1, 0x50);
+    keyboardMemory_ = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4015, "QEL K87 Keyboard", "kb").memory;
+    keyboardMemory_->setStatus(1, 0x50);
     backend_->addDevice(sim::DeviceKind::Mouse, 0x3151, 0x5023, "QEL M7 Mouse", "mouse");
     session_ = test::inProcessSession(program(), backend_);
   }
@@ -247,6 +250,7 @@ class MainWindowSkinTest : public testing::Test {
 
   test::TempDir dir_;
   std::shared_ptr<sim::MemoryBackend> backend_;
+  std::shared_ptr<sim::DeviceMemory> keyboardMemory_;
   std::unique_ptr<DeviceSession> session_;
   std::unique_ptr<QtMessageHub> hub_ = std::make_unique<QtMessageHub>();
   std::unique_ptr<CQelMainWnd> window_;
@@ -351,6 +355,23 @@ TEST_F(MainWindowSkinTest, AnEditNotYetWrittenIsStillShownAsSuchAfterSwitches) {
     EXPECT_TRUE(control<QAbstractButton>(QStringLiteral("opt_MouseProfile1"))->isChecked());
   }
   EXPECT_TRUE(messages_.empty());
+}
+
+// The status card is filled by polls; one the keyboard leaves unanswered after the
+// switch must not blank it: the last reading stays, and the card says it is silent.
+TEST_F(MainWindowSkinTest, TheNewStatusCardKeepsTheLastReadingOfASilentKeyboard) {
+  start();
+  ASSERT_EQ(textOf("battery_Text"), QStringLiteral("80"));
+  sim::Faults silent;
+  silent.dropReplies = 1000;
+  keyboardMemory_->setFaults(silent);
+  click(QStringLiteral("ChangeSkin"));
+  const LanguageTexts texts = LanguageTexts::load(program(), AppSettings(settingsFile()).language());
+  EXPECT_EQ(textOf("status_link").toStdString(), texts.text("NotResponding"));
+  EXPECT_EQ(textOf("status_device"), QStringLiteral("QEL K87 Keyboard"));
+  EXPECT_EQ(textOf("battery_Text"), QStringLiteral("80"));
+  EXPECT_EQ(control<QProgressBar>(QStringLiteral("battery_progress"))->value(), 80);
+  keyboardMemory_->setFaults({});
 }
 
 // Without devices the status card keeps its waiting texts, which must fit as well.
