@@ -6,14 +6,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include "app/device_session.h"
 #include "device/bus_watcher.h"
@@ -52,6 +55,45 @@ int tabIndex(shell::Page page) {
       return 0;
   }
 }
+
+// What the status card shows comes from status polls, which a run writing to the device
+// pauses: a new layout's card starts with what the old one showed, not with its blanks.
+class StatusCardCopy {
+ public:
+  explicit StatusCardCopy(const QWidget& window) {
+    for (const char* name : kTexts) {
+      if (auto* label = window.findChild<QLabel*>(QLatin1String(name)))
+        texts_.insert(QLatin1String(name), label->text());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress"))) {
+      percent_ = bar->value();
+      barStyle_ = bar->styleSheet();
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state"))) connection_ = label->pixmap();
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) charging_ = !label->isHidden();
+  }
+  void showIn(const QWidget& window) const {
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+      if (auto* label = window.findChild<QLabel*>(it.key())) label->setText(it.value());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress")); bar && percent_) {
+      bar->setValue(*percent_);
+      bar->setStyleSheet(barStyle_);
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state")); label && !connection_.isNull()) {
+      label->setPixmap(connection_);
+    }
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) label->setVisible(charging_);
+  }
+
+ private:
+  static constexpr const char* kTexts[] = {"status_device", "status_link", "battery_Text"};
+  QHash<QString, QString> texts_;
+  std::optional<int> percent_;
+  QString barStyle_;
+  QPixmap connection_;
+  bool charging_ = false;
+};
 
 QString linkText(const std::string& image) {
   if (image == shell::image::kBluetooth) return QStringLiteral("Bluetooth");
@@ -118,11 +160,11 @@ bool CQelMainWnd::bindLayout(QString* error) {
   if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), error)) return false;
   setFixedSize(kWidth, kHeight);
   // The skin's style sheet moves up to the window, so the popups parented to it follow the skin.
-  // (The newest content is the last child of that name: an old one may still wait for deletion.)
-  const auto contents = findChildren<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
-  if (!contents.isEmpty() && !contents.last()->styleSheet().isEmpty()) {
-    setStyleSheet(contents.last()->styleSheet());
-    contents.last()->setStyleSheet(QString());
+  // The old content has left the window already: every lookup below finds the new controls only.
+  auto* content = findChild<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
+  if (content && !content->styleSheet().isEmpty()) {
+    setStyleSheet(content->styleSheet());
+    content->setStyleSheet(QString());
   }
   // The overlay over everything while a popup of the pages is up.
   if (!overlay_) {
@@ -441,6 +483,7 @@ void CQelMainWnd::checkNavigation(shell::Page which) {
 void CQelMainWnd::selectPage(shell::Page which) {
   if (auto* tabs = findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"))) tabs->selectPage(tabIndex(which));
   checkNavigation(which);
+  shownPage_ = which;
   if (which != shell::Page::Current) currentPage_ = which;
 }
 
@@ -479,9 +522,11 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();
-  currentPage_ = which;
-  // At start the home page stays in front; afterwards the device page opens.
-  if (initialised_) selectPage(which);
+  if (request.bringToFront) {
+    currentPage_ = which;
+    // At start the home page stays in front; afterwards the device page opens.
+    if (initialised_) selectPage(which);
+  }
   // The page has its device: it hears PageNotification::DeviceConfig through the window's messages.
   hub()->post(windowId(), {msg::kDeviceConfig, 1, 1, {}});
 }
@@ -816,15 +861,17 @@ void CQelMainWnd::hideToNotificationArea() { hideWindow(); }
 
 void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));
+  const StatusCardCopy card(*this);
   QString error;
   if (!bindLayout(&error)) {
     debugLog(("skin switch: " + error).toStdString());
     return;
   }
+  card.showIn(*this);
   retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});
-  if (initialised_) selectPage(currentPage_);
+  if (initialised_) selectPage(shownPage_);
 }
 
 void CQelMainWnd::removeTrayIcon() { tray_.hide(); }

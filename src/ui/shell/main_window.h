@@ -204,9 +204,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   DevicePageServices services_;
   std::unique_ptr<DevicePage> keyboardPage_, mousePage_, macroPage_;
   shell::Page currentPage_ = shell::Page::Keyboard;
-  bool initialised_ = false;  // "windowinit" has run
-  bool painted_ = false;      // the window has been painted once
-  bool initPending_ = false;  // "windowinit" waits for that first paint
+  shell::Page shownPage_ = shell::Page::Current;  // the tab in front; Current is the home page
+  bool initialised_ = false;                      // "windowinit" has run
+  bool painted_ = false;                          // the window has been painted once
+  bool initPending_ = false;                      // "windowinit" waits for that first paint
   TrayIcon tray_;
   QPointer<QWidget> overlay_;  // "tranWnd", a Qt child
   QPointer<QMessageBox> message_;
