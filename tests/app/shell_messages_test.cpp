@@ -202,8 +202,7 @@ TEST_F(ShellMessages, UnknownMessageChangesNothing) {
 TEST_F(ShellMessages, SkinSwitchTogglesBetweenTheTwoFolders) {
   ASSERT_EQ(core_->resourceFolder(), "./res/res_default");
   // The keyboard's page is opened again behind the page shown, and the new status card filled.
-  const Lines after{"page 0 2 /KeyboardDock/ behind", "battery 80 ok", "in_charge 0",
-                    "connection res/Home/UsbConnect.png charge"};
+  const Lines after{"page 0 2 /KeyboardDock/ behind", "battery 80 ok", "connection res/Home/UsbConnect.png nocharge"};
   const auto with = [&after](const char* skin) {
     Lines lines{skin};
     lines.insert(lines.end(), after.begin(), after.end());

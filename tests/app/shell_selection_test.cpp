@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SkinSwitchCase{{kReceiver},
                                    Page::Keyboard,
                                    {"skin res/res_black 2", "page 1 2 /KeyboardDock/ behind", "battery 80 ok",
-                                    "in_charge 0", "connection res/Home/2.4GConnect.png -"}}));
+                                    "connection res/Home/2.4GConnect.png nocharge"}}));
 
 TEST_F(ShellSelection, CardsShowTheirLinkAndPollsGoToTheirCard) {
   plug(kReceiver);
