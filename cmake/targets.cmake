@@ -19,7 +19,7 @@ qel_library(device DEPS qel_knowledge PkgConfig::HIDAPI PkgConfig::UDEV ${CMAKE_
 qel_library(macro DEPS qel_device qel_knowledge)
 qel_library(keyboard DEPS qel_macro qel_device qel_messaging)
 qel_library(mouse DEPS qel_macro qel_device qel_messaging)
-qel_library(update DEPS qel_platform CURL::libcurl)
+qel_library(update DEPS qel_platform CURL::libcurl OpenSSL::Crypto)
 qel_library(app DEPS qel_messaging qel_keyboard qel_mouse qel_update)
 qel_library(sim DEPS qel_device)
 # No library includes headers of one above it: the include path is shared, so the

@@ -102,7 +102,7 @@ bool SettingsWindowLogic::chooseLanguage(std::string_view code) {
   return true;
 }
 
-void SettingsWindowLogic::requestUpdate() { announce(msg::kUpdate, 1, 0, true); }
+void SettingsWindowLogic::requestUpdate() { announce(msg::kUpdate, 0, 0, true); }
 
 void SettingsWindowLogic::close() { announce(msg::kDestroySetting, 0, 0, true); }
 

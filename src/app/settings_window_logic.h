@@ -69,8 +69,10 @@ class SettingsWindowLogic {
   // An item of "btn_language": 2039 with the code as a std::shared_ptr<const std::string>
   // payload. False for a code outside the language table.
   bool chooseLanguage(std::string_view code);
-  void requestUpdate();  // "btn_update": 2037 (1, 0); the window then closes
-  void close();          // "btn_close": 2056
+  // "btn_update", labelled "check for updates": 2037 (0, 0), so the main window asks the
+  // server first and tells the user what it found; the window then closes.
+  void requestUpdate();
+  void close();  // "btn_close": 2056
   // "Minimize" (0) or "Exit" (1): 2073 (option, -1).
   void chooseCloseOption(int option);
   // "RemindAgain" toggled: the box reads "do not ask again", so the value sent is

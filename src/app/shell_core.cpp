@@ -407,7 +407,12 @@ void MainWindowCore::keyboardStateReport(std::int64_t byte2, std::int64_t byte3)
 // ---- Skin ----
 
 void MainWindowCore::switchSkin() {
-  if (appearance_.switchSkin(selection_.linkState().deviceType)) selection_.click(0);
+  if (!appearance_.switchSkin(selection_.linkState().deviceType)) return;
+  // The device click is repeated for the device whose page was open, not for the first
+  // entry, and behind the page shown: a new look must not move the user elsewhere.
+  selection_.click(selection_.shownEntry(), false);
+  // The new status card starts blank; the poll's answer fills it.
+  polls_.showCard();
 }
 
 }  // namespace qel::shell

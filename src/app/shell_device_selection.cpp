@@ -149,10 +149,12 @@ bool DeviceSelection::unitPlugged(std::size_t index, const std::string& unit) co
 
 void DeviceSelection::showDeviceList() const { view_.showDevices(deviceList()); }
 
-void DeviceSelection::click(std::size_t index) {
+void DeviceSelection::click(std::size_t index, bool bringToFront) {
+  DevicePageRequest request = pageRequest(index);
+  request.bringToFront = bringToFront;
   if (!session_ || index >= session_->entries().size()) {
     mouseShown_ = false;
-    view_.openDevicePage(pageRequest(index));
+    view_.openDevicePage(request);
     return;
   }
   const DeviceEntry& entry = session_->entries()[index];
@@ -168,7 +170,7 @@ void DeviceSelection::click(std::size_t index) {
     deviceInUse_ = true;
     if (mouse) linkState().setOpenWriteHandle(entry.writeHandle);
   }
-  view_.openDevicePage(pageRequest(index));
+  view_.openDevicePage(request);
 }
 
 DevicePageRequest DeviceSelection::pageRequest(std::size_t index) const {

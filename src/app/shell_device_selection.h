@@ -59,8 +59,11 @@ class DeviceSelection {
   // Whether the unit (as interfaceUnit names it) of the entry's model is plugged in.
   bool unitPlugged(std::size_t index, const std::string& unit) const;
   void showDeviceList() const;
-  // "ClickDevice": opens the entry's page (the keyboard page for an unknown entry).
-  void click(std::size_t index);
+  // "ClickDevice": opens the entry's page (the keyboard page for an unknown entry),
+  // in front unless told otherwise.
+  void click(std::size_t index, bool bringToFront = true);
+  // The entry whose page was opened last (the first entry before any was).
+  std::size_t shownEntry() const { return (mouseShown_ ? chosenMouse_ : keyboardPageEntry_).value_or(0); }
   // What opening the entry's page asks of the window.
   DevicePageRequest pageRequest(std::size_t index) const;
   // What the navigation buttons open: the selected keyboard entry, or the first

@@ -51,6 +51,8 @@ struct DevicePageRequest {
   int devType = 0;                     // 1 mouse, 2 keyboard
   std::string dockFolder;              // "/KeyboardDock/" or "/MouseDock/" (layouts, below the skin folder)
   std::filesystem::path deviceFolder;  // "./res/KeyboardDock/" + the entry's device folder
+  // False: the page is opened again behind whatever page is shown (after a skin switch).
+  bool bringToFront = true;
 };
 
 class ShellView {

@@ -4,56 +4,48 @@
 
 #include <array>
 #include <fstream>
-#include <memory>
 
 namespace qel {
 namespace {
-
-struct DigestFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestFree>;
-
-std::string hexOf(const unsigned char* bytes, unsigned int size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2u);
-  for (unsigned int i = 0; i < size; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0xF];
-  }
-  return text;
-}
 
 void setError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new()) {
-    ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
-  }
-  void add(std::string_view bytes) { ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1; }
-  std::optional<std::string> finish() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    if (!ok_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1) return std::nullopt;
-    return hexOf(digest.data(), size);
-  }
-
- private:
-  DigestContext context_;
-  bool ok_ = false;
-};
-
 }  // namespace
+
+void Sha256::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  ok_ = context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add(std::string_view bytes) {
+  ok_ = ok_ && EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) == 1;
+}
+
+std::string Sha256::hex() {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (!ok_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1) return {};
+  ok_ = false;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2u);
+  for (unsigned int i = 0; i < size; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 0xF];
+  }
+  return text;
+}
 
 std::string sha256Hex(std::string_view bytes) {
   Sha256 digest;
   digest.add(bytes);
   // Only an allocation failure inside OpenSSL gets here without a digest.
-  return digest.finish().value_or(std::string());
+  return digest.hex();
 }
 
 std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::string* error) {
@@ -72,8 +64,11 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::
     setError(error, "cannot read " + file.string());
     return std::nullopt;
   }
-  auto hex = digest.finish();
-  if (!hex) setError(error, "no SHA-256 digest for " + file.string());
+  std::string hex = digest.hex();
+  if (hex.empty()) {
+    setError(error, "no SHA-256 digest for " + file.string());
+    return std::nullopt;
+  }
   return hex;
 }
 

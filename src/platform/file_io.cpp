@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/atomic_file_writer.h"
 #include "platform/debug_log.h"
 
 namespace qel {
@@ -110,6 +111,53 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   }
   // Make the rename itself durable.
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+  auto temp = createTemporary(target_, 0644, &error_);
+  fd_ = temp.fd;
+  temporary_ = std::move(temp.path);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+  if (!ok()) return false;
+  if (!writeAll(fd_, bytes)) error_ = "cannot write " + temporary_ + ": " + std::strerror(errno);
+  return ok();
+}
+
+void AtomicFileWriter::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
+}
+
+bool AtomicFileWriter::commit() {
+  if (!ok()) {
+    discard();
+    return false;
+  }
+  if (::fsync(fd_) != 0) {
+    error_ = "cannot flush " + temporary_ + ": " + std::strerror(errno);
+    discard();
+    return false;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_ = "cannot replace " + target_.string() + ": " + std::strerror(errno);
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);

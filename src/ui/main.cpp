@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
 
   qel::ui::MainWindowSetup setup;
   setup.programFolder = programFolder;
+  // The updater programs come from the installation itself, never from the per-user copy.
+  setup.installFolder = qel::findProgramFolder();
   setup.settingsFile = settingsFile;
   setup.commandLine = commandLine;
   setup.session = &session;

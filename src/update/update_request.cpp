@@ -1,5 +1,7 @@
 #include "update/update_request.h"
 
+#include <memory>
+
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "update/update_settings.h"
@@ -9,12 +11,13 @@ namespace qel::update {
 
 RequestWorker::~RequestWorker() { wait(); }
 
-void RequestWorker::run(std::function<void()> job) {
+void RequestWorker::run(std::function<void()> job, std::function<void()> after) {
   wait();
   busy_ = true;
-  thread_ = std::thread([this, job = std::move(job)] {
+  thread_ = std::thread([this, job = std::move(job), after = std::move(after)] {
     job();
     busy_ = false;
+    if (after) after();
   });
 }
 
@@ -22,14 +25,34 @@ void RequestWorker::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
+UpdateRequestResult RunVersionCheck(const UpdateRequestOptions& options) {
+  UpdateRequestResult result;
+  result.checked = true;
+  result.check = checkForNewVersion(options.folder, options.http);
+  result.newVersion = result.check.outcome == CheckOutcome::Newer;
+  return result;
+}
+
+UpdateMessage updateMessageFor(const UpdateRequestResult& result) {
+  if (result.updater == UpdaterOutcome::StartFailed) return {"UpdaterMissing"};
+  if (!result.checked) return {};
+  if (result.check.outcome == CheckOutcome::Current) return {"UpdateNewest"};
+  if (result.check.outcome == CheckOutcome::Failed) return {"UpdateCheckFailed", true};
+  return {};
+}
+
 UpdateRequestResult RunUpdateRequest(std::int64_t wParam, const UpdateRequestOptions& options) {
   UpdateRequestResult result;
   if (wParam != kUpdateAtOnce) {
-    result.checked = true;
-    result.newVersion = CheckNewVersion(options.folder, options.http);
+    result = RunVersionCheck(options);
     if (!result.newVersion) return result;
   }
-  result.updater = StartOrShowUpdater(options.folder, options.host);
+  if (options.installFolder.empty()) {
+    debugLog("updater: no installation folder to take it from; not started");
+    result.updater = UpdaterOutcome::StartFailed;
+    return result;
+  }
+  result.updater = StartOrShowUpdater(options.installFolder, options.host);
   return result;
 }
 
@@ -37,14 +60,24 @@ UpdateRequester::UpdateRequester(UpdateRequestOptions options, Done done)
     : options_(std::move(options)), done_(std::move(done)) {}
 
 bool UpdateRequester::request(std::int64_t wParam) {
+  return start([this, wParam] { return RunUpdateRequest(wParam, options_); },
+               "update request " + std::to_string(wParam));
+}
+
+bool UpdateRequester::check() {
+  return start([this] { return RunVersionCheck(options_); }, "version check");
+}
+
+bool UpdateRequester::start(std::function<UpdateRequestResult()> job, const std::string& what) {
   if (worker_.busy()) {
-    debugLog("update request " + std::to_string(wParam) + " dropped: an earlier one is still running");
+    debugLog(what + " dropped: an earlier one is still running");
     return false;
   }
-  worker_.run([this, wParam] {
-    const auto result = RunUpdateRequest(wParam, options_);
-    if (done_) done_(result);
-  });
+  auto result = std::make_shared<UpdateRequestResult>();
+  worker_.run([result, job = std::move(job)] { *result = job(); },
+              [this, result] {
+                if (done_) done_(*result);
+              });
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "update/http_get.h"
 #include "update/updater_launcher.h"
+#include "update/version_check.h"
 #include "update/version_files.h"
 
 namespace qel::update {
@@ -29,8 +30,9 @@ class RequestWorker {
   RequestWorker& operator=(const RequestWorker&) = delete;
 
   // Starts the job on a new thread after waiting for the previous one to end (ask
-  // busy() first to avoid waiting).
-  void run(std::function<void()> job);
+  // busy() first to avoid waiting). after (if given) runs on that thread once busy()
+  // is false again, so whoever it tells can start the next job at once.
+  void run(std::function<void()> job, std::function<void()> after = {});
   bool busy() const { return busy_.load(); }
   void wait();
 
@@ -43,7 +45,11 @@ class RequestWorker {
 inline constexpr std::int64_t kUpdateAtOnce = 1;
 
 struct UpdateRequestOptions {
-  std::filesystem::path folder;  // holds "AutoUpdate" (the working folder)
+  std::filesystem::path folder;  // holds "AutoUpdate/res/version" (the working folder)
+  // Holds the updater program "AutoUpdate/AutoUpdate": the installed program's own
+  // folder. The working folder may be the user's writable copy, where anything of the
+  // user's could place a program; empty: the updater is never started.
+  std::filesystem::path installFolder;
   UpdaterHost host;
   HttpOptions http;
 };
@@ -51,11 +57,23 @@ struct UpdateRequestOptions {
 struct UpdateRequestResult {
   bool checked = false;                   // the update server was asked
   bool newVersion = false;                // ... and announced a newer version
+  CheckResult check;                      // what the check found (when checked)
   std::optional<UpdaterOutcome> updater;  // set when the updater was looked for
 };
 
+// What the user is told about a 2037 request they made: the language text id of the
+// message (empty when the updater's own window answers), and whether the check's
+// reason follows it.
+struct UpdateMessage {
+  std::string textId;
+  bool withReason = false;
+};
+UpdateMessage updateMessageFor(const UpdateRequestResult& result);
+
 // The whole of message 2037, on the calling thread.
 UpdateRequestResult RunUpdateRequest(std::int64_t wParam, const UpdateRequestOptions& options);
+// Only the check, for the red points: the updater is never started.
+UpdateRequestResult RunVersionCheck(const UpdateRequestOptions& options);
 
 // Message 2037 for the main window: request() returns at once and the request runs on
 // the requester's own thread; done (if given) is called there with the result.
@@ -66,9 +84,13 @@ class UpdateRequester {
 
   // False, and the request is dropped, while an earlier one is still running.
   bool request(std::int64_t wParam);
+  // The check alone (RunVersionCheck), under the same rule.
+  bool check();
   bool busy() const { return worker_.busy(); }
 
  private:
+  bool start(std::function<UpdateRequestResult()> job, const std::string& what);
+
   UpdateRequestOptions options_;
   Done done_;
   RequestWorker worker_;  // last: joined before the options go

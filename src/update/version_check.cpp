@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/file_notices.h"
 #include "platform/json_read.h"
+#include "update/version_files.h"
 
 namespace qel::update {
 
@@ -48,32 +49,54 @@ std::optional<long long> wholeNumber(const nlohmann::json& value) {
   return value.get<long long>();
 }
 
-}  // namespace
-
-bool replyAnnouncesNewVersion(std::string_view body) {
+CheckResult replyOutcome(std::string_view body) {
   std::string error;
   const auto parsed = parseJson(body, &error);
   if (!parsed) {
     debugLog("version check: " + error);
-    return false;
+    return {CheckOutcome::Failed, "the reply is not JSON"};
   }
   try {
     const auto& reply = *parsed;
-    if (wholeNumber(reply.at("code")) != 200) return false;
+    const auto code = wholeNumber(reply.at("code"));
+    if (code != 200) {
+      return {CheckOutcome::Failed, "the server answered code " + (code ? std::to_string(*code) : std::string("?"))};
+    }
     const auto total = wholeNumber(reply.at("data").at("total"));
-    return total && *total > 0;
+    if (!total) return {CheckOutcome::Failed, "the reply's total is out of range"};
+    return {*total > 0 ? CheckOutcome::Newer : CheckOutcome::Current, {}};
   } catch (const nlohmann::json::exception& e) {
     debugLog(std::string("version check: ") + e.what());
-    return false;
+    return {CheckOutcome::Failed, "the reply lacks \"code\" or \"data\"/\"total\""};
   }
 }
 
-bool CheckNewVersion(const std::filesystem::path& workingFolder, const HttpOptions& options) {
-  const auto info = readVersionInfo(versionInfoPath(workingFolder));
-  if (!info) return false;
+}  // namespace
+
+bool replyAnnouncesNewVersion(std::string_view body) { return replyOutcome(body).outcome == CheckOutcome::Newer; }
+
+CheckResult checkForNewVersion(const std::filesystem::path& workingFolder, const HttpOptions& options) {
+  const auto file = versionInfoPath(workingFolder);
+  const auto info = readVersionInfo(file);
+  if (!info) return {CheckOutcome::Failed, "no usable " + file.string()};
   const auto reply = httpGet(requestAddress(*info), options);
-  if (!reply.transferred || reply.status != 200) return false;
-  return replyAnnouncesNewVersion(reply.body);
+  if (!reply.transferred) return {CheckOutcome::Failed, reply.error};
+  if (reply.status != 200) return {CheckOutcome::Failed, "HTTP " + std::to_string(reply.status)};
+  auto result = replyOutcome(reply.body);
+  if (result.outcome == CheckOutcome::Failed) debugLog("version check: " + result.reason);
+  return result;
+}
+
+bool CheckNewVersion(const std::filesystem::path& workingFolder, const HttpOptions& options) {
+  return checkForNewVersion(workingFolder, options).outcome == CheckOutcome::Newer;
+}
+
+std::string installedVersion(const std::filesystem::path& workingFolder, const std::filesystem::path& programFolder) {
+  if (const auto info = readVersionInfo(versionInfoPath(workingFolder)); info && !info->version.empty()) {
+    return info->version;
+  }
+  if (const auto local = readLocalVersion(programFolder)) return local->curVersion;
+  return {};
 }
 
 }  // namespace qel::update

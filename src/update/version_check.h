@@ -31,8 +31,20 @@ std::string requestAddress(const VersionInfo& info);
 // ("code" 200 and "data"/"total" above 0). Malformed replies are false.
 bool replyAnnouncesNewVersion(std::string_view body);
 
-// The whole check: false for a missing version file, an unreachable server, a
-// reply other than HTTP 200, or a body that does not announce a newer version.
+// What the check found. Failed covers everything that gave no answer: no version
+// file, no server, a reply other than HTTP 200, a malformed body or a "code" other than 200.
+enum class CheckOutcome { Newer, Current, Failed };
+struct CheckResult {
+  CheckOutcome outcome = CheckOutcome::Failed;
+  std::string reason;  // why it failed
+};
+CheckResult checkForNewVersion(const std::filesystem::path& workingFolder, const HttpOptions& options = {});
+
+// The whole check as a yes or no: true only for CheckOutcome::Newer.
 bool CheckNewVersion(const std::filesystem::path& workingFolder, const HttpOptions& options = {});
+
+// The installed version the About tab shows: the updater's version file (the version
+// the check asks about), else "CurVersion" of the local version file; empty when neither says.
+std::string installedVersion(const std::filesystem::path& workingFolder, const std::filesystem::path& programFolder);
 
 }  // namespace qel::update

@@ -132,7 +132,7 @@ TEST_F(SettingsWindow, LanguageUpdateCloseAndCloseBehaviourMessages) {
                                                   {2073, 1, -1},
                                                   {2073, -1, 1},
                                                   {2073, -1, 0},
-                                                  {2037, 1, 0, true},
+                                                  {2037, 0, 0, true},
                                                   {2056, 0, 0, true}}));
 }
 

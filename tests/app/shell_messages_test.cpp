@@ -201,10 +201,17 @@ TEST_F(ShellMessages, UnknownMessageChangesNothing) {
 
 TEST_F(ShellMessages, SkinSwitchTogglesBetweenTheTwoFolders) {
   ASSERT_EQ(core_->resourceFolder(), "./res/res_default");
-  EXPECT_EQ(onUi([&] { core_->switchSkin(); }), (Lines{"skin res/res_black 2", "page 0 2 /KeyboardDock/"}));
+  // The keyboard's page is opened again behind the page shown, and the new status card filled.
+  const Lines after{"page 0 2 /KeyboardDock/ behind", "battery 80 ok", "connection res/Home/UsbConnect.png nocharge"};
+  const auto with = [&after](const char* skin) {
+    Lines lines{skin};
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+  };
+  EXPECT_EQ(onUi([&] { core_->switchSkin(); }), with("skin res/res_black 2"));
   EXPECT_EQ(settings().resPath(), "res/res_black");
   EXPECT_EQ(core_->resourceFolder(), "./res/res_black");
-  EXPECT_EQ(onUi([&] { core_->switchSkin(); }), (Lines{"skin res/res_default 2", "page 0 2 /KeyboardDock/"}));
+  EXPECT_EQ(onUi([&] { core_->switchSkin(); }), with("skin res/res_default 2"));
   EXPECT_EQ(settings().resPath(), "res/res_default");
 }
 

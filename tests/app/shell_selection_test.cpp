@@ -47,6 +47,33 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{{kCable}, Page::Mouse, "page 2 1 /MouseDock/", kNoMouseCard},
         NavigationCase{{}, Page::Mouse, "page 2 1 /MouseDock/", kNoMouseCard}));
 
+// A skin switch opens the page of the device last opened again, behind whatever the
+// window shows, and the new status card is filled for that device.
+struct SkinSwitchCase {
+  std::vector<const char*> plugged;
+  Page opened;
+  Lines expected;
+};
+
+class ShellSkinSwitch : public ShellFixture, public testing::WithParamInterface<SkinSwitchCase> {};
+
+TEST_P(ShellSkinSwitch, OpensTheShownDevicesPageAgainBehind) {
+  for (const char* instance : GetParam().plugged) plug(instance);
+  start();
+  onUi([&] { core_->clickNavigation(GetParam().opened); });
+  EXPECT_EQ(onUi([&] { core_->switchSkin(); }), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellSkinSwitch,
+    testing::Values(SkinSwitchCase{{kCable, kMouse},
+                                   Page::Mouse,
+                                   {"skin res/res_black 1", "page 2 1 /MouseDock/ behind", "mouse 1 80 0"}},
+                    SkinSwitchCase{{kReceiver},
+                                   Page::Keyboard,
+                                   {"skin res/res_black 2", "page 1 2 /KeyboardDock/ behind", "battery 80 ok",
+                                    "connection res/Home/2.4GConnect.png nocharge"}}));
+
 TEST_F(ShellSelection, CardsShowTheirLinkAndPollsGoToTheirCard) {
   plug(kReceiver);
   auto mouse = plug(kMouse);

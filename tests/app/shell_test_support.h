@@ -263,7 +263,9 @@ class RecordingView final : public ShellView {
   }
   void hideRedPoint() override { add("hideRedPoint"); }
   void applyLanguage(int index) override { add("language", index); }
-  void openDevicePage(const DevicePageRequest& r) override { add("page", r.index, r.devType, r.dockFolder); }
+  void openDevicePage(const DevicePageRequest& r) override {
+    add("page", r.index, r.devType, r.dockFolder, r.bringToFront ? "" : "behind");
+  }
   void prepareDevicePage(const DevicePageRequest& r) override { prepared.push_back(r); }
   void showPagePresence(Page page, bool present) override { presence.emplace_back(page, present); }
   void deviceReturned(Page page) override { returned.push_back(page); }

@@ -76,19 +76,35 @@ void HttpTestServer::serve(int fd) {
     paths_.push_back(path);
   }
   const HttpReply reply = handler_(path);
-  if (reply.neverAnswer) {
+  const auto holdOpen = [this] {
     std::unique_lock lock(mutex_);
     stopped_.wait(lock, [this] { return stopping_.load(); });
-  } else {
-    std::string response = "HTTP/1.0 " + std::to_string(reply.status) +
-                           " Test\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                           "\r\nConnection: close\r\n" + reply.extraHeaders + "\r\n" + reply.body;
+  };
+  const auto sendAll = [fd](const std::string& bytes) {
     std::size_t sent = 0;
-    while (sent < response.size()) {
-      const ssize_t n = ::send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
     }
+    return true;
+  };
+  if (reply.neverAnswer) {
+    holdOpen();
+  } else {
+    const std::uint64_t length = reply.announcedLength.value_or(reply.body.size());
+    bool open =
+        sendAll("HTTP/1.0 " + std::to_string(reply.status) + " Test\r\nContent-Length: " + std::to_string(length) +
+                "\r\nConnection: close\r\n" + reply.extraHeaders + "\r\n");
+    if (open && sendAll(reply.body)) bodyBytesSent_ += reply.body.size();
+    std::string block;
+    while (open && reply.stream && !stopping_) {
+      block.clear();
+      if (!reply.stream(block)) break;
+      open = sendAll(block);
+      if (open) bodyBytesSent_ += block.size();
+    }
+    if (open && reply.stallAfterBody) holdOpen();
   }
   ::close(fd);
 }

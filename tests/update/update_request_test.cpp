@@ -57,10 +57,11 @@ class UpdateRequestTest : public testing::Test {
   UpdateRequestOptions options(FakeUpdaterHost& fake, const std::string& updateUrl) {
     folder_.write("AutoUpdate/res/version/VersionInfo.json",
                   R"({"product_name": "QelConfig", "version": "1.0", "update_url": ")" + updateUrl + R"("})");
-    return {folder_.path(), fake.host(), quickOptions()};
+    return {folder_.path(), install_.path(), fake.host(), quickOptions()};
   }
 
-  test::TempDir folder_;
+  test::TempDir folder_;   // the working folder: may be the user's own copy
+  test::TempDir install_;  // the installed program's folder
 };
 
 // Message 2037: wParam 1 hands over at once; any other value asks first.
@@ -97,10 +98,37 @@ TEST_F(UpdateRequestTest, WParamOneSkipsTheCheckAndOthersAskFirst) {
     EXPECT_EQ(result.updater, c.updater) << c.name;
     EXPECT_EQ(server.requestedPaths().size(), c.checked ? 1u : 0u) << c.name;
     const bool starts = c.updater == UpdaterOutcome::Started;
-    EXPECT_EQ(fake.started, starts ? std::vector<std::filesystem::path>{folder_ / "AutoUpdate" / "AutoUpdate"}
+    EXPECT_EQ(fake.started, starts ? std::vector<std::filesystem::path>{install_ / "AutoUpdate" / "AutoUpdate"}
                                    : std::vector<std::filesystem::path>{})
         << c.name;
   }
+}
+
+// The working folder may be the user's writable copy: an updater placed there is never
+// started, only the one of the installation.
+TEST_F(UpdateRequestTest, UpdaterComesOnlyFromTheInstallation) {
+  std::filesystem::permissions(folder_.write("AutoUpdate/AutoUpdate", "#!/bin/sh\nexit 0\n"),
+                               std::filesystem::perms::owner_all);
+  FakeUpdaterHost fake;
+  auto request = options(fake, "http://127.0.0.1:1/");
+  EXPECT_EQ(RunUpdateRequest(kUpdateAtOnce, request).updater, UpdaterOutcome::Started);
+  EXPECT_EQ(fake.started, std::vector<std::filesystem::path>{install_ / "AutoUpdate" / "AutoUpdate"});
+
+  fake.started.clear();
+  request.installFolder.clear();
+  EXPECT_EQ(RunUpdateRequest(kUpdateAtOnce, request).updater, UpdaterOutcome::StartFailed);
+  EXPECT_TRUE(fake.started.empty());
+}
+
+// The check alone never hands over, whatever it finds.
+TEST_F(UpdateRequestTest, CheckAloneNeverStartsTheUpdater) {
+  HttpTestServer server([&](const std::string&) { return HttpReply{200, kNewer}; });
+  FakeUpdaterHost fake;
+  const auto result = RunVersionCheck(options(fake, server.url("/api/")));
+  EXPECT_TRUE(result.newVersion);
+  EXPECT_EQ(result.check.outcome, CheckOutcome::Newer);
+  EXPECT_FALSE(result.updater);
+  EXPECT_TRUE(fake.started.empty());
 }
 
 TEST_F(UpdateRequestTest, UnreachableServerStartsNothing) {

@@ -49,21 +49,42 @@ TEST(VersionCheck, AgainstLocalServer) {
     const char* name;
     HttpReply reply;
     bool newer;
+    CheckOutcome outcome;
   } cases[] = {
-      {"total 0", {200, R"({"code":200,"data":{"total":0}})"}, false},
-      {"total 2", {200, R"({"code":200,"data":{"total":2}})"}, true},
-      {"code 500", {200, R"({"code":500,"data":{"total":2}})"}, false},
-      {"HTTP 404 is not parsed", {404, R"({"code":200,"data":{"total":2}})"}, false},
-      {"malformed JSON", {200, "{\"code\":200,"}, false},
-      {"oversized body", {200, R"({"code":200,"data":{"total":2},"pad":")" + std::string(10000, 'x') + "\"}"}, false},
+      {"total 0", {200, R"({"code":200,"data":{"total":0}})"}, false, CheckOutcome::Current},
+      {"total 2", {200, R"({"code":200,"data":{"total":2}})"}, true, CheckOutcome::Newer},
+      {"code 500", {200, R"({"code":500,"data":{"total":2}})"}, false, CheckOutcome::Failed},
+      {"HTTP 404 is not parsed", {404, R"({"code":200,"data":{"total":2}})"}, false, CheckOutcome::Failed},
+      {"malformed JSON", {200, "{\"code\":200,"}, false, CheckOutcome::Failed},
+      {"no total", {200, R"({"code":200,"data":{}})"}, false, CheckOutcome::Failed},
+      {"oversized body",
+       {200, R"({"code":200,"data":{"total":2},"pad":")" + std::string(10000, 'x') + "\"}"},
+       false,
+       CheckOutcome::Failed},
   };
   for (const auto& c : cases) {
     HttpTestServer server([&](const std::string&) { return c.reply; });
     test::TempDir dir;
     writeVersionInfo(dir, server.url("/api/"));
     EXPECT_EQ(CheckNewVersion(dir.path(), quickOptions()), c.newer) << c.name;
-    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/api/QelConfig/1.0"}) << c.name;
+    const auto result = checkForNewVersion(dir.path(), quickOptions());
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(result.reason.empty(), c.outcome != CheckOutcome::Failed) << c.name;
+    EXPECT_EQ(server.requestedPaths(), (std::vector<std::string>{"/api/QelConfig/1.0", "/api/QelConfig/1.0"}))
+        << c.name;
   }
+}
+
+// The About tab's version: the updater's file first (the check asks about that one),
+// else the local version file.
+TEST(VersionCheck, InstalledVersionPrefersTheUpdatersFile) {
+  test::TempDir working;
+  test::TempDir program;
+  EXPECT_EQ(installedVersion(working.path(), program.path()), "");
+  program.write("Version/LocalVersion.json", R"({"LocalVersion": {"CurVersion": "0.9", "SeverCenterURL": "u"}})");
+  EXPECT_EQ(installedVersion(working.path(), program.path()), "0.9");
+  writeVersionInfo(working, "u/");
+  EXPECT_EQ(installedVersion(working.path(), program.path()), "1.0");
 }
 
 TEST(VersionCheck, RedirectLoopEndsAfterFiftyRedirections) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/shell/main_window_images.h"
+#include "ui/toolkit/detach_widget.h"
 #include "ui/toolkit/qt_owned.h"
 #include "ui/toolkit/window.h"
 
@@ -67,10 +68,7 @@ int HomePage::unitIndexOf(const QString& choiceName) { return indexAfter(choiceN
 void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
   if (!list_) return;
   // Rebuilt whole: a device change is rare and the list is short.
-  for (QWidget* old : list_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    old->hide();
-    old->deleteLater();
-  }
+  for (QWidget* old : list_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) detachAndDeleteLater(*old);
   delete list_->layout();
   cards_.clear();
   auto* grid = qtOwned<QGridLayout>(list_.data());

@@ -6,14 +6,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include "app/device_session.h"
 #include "device/bus_watcher.h"
@@ -52,6 +55,45 @@ int tabIndex(shell::Page page) {
       return 0;
   }
 }
+
+// What the status card shows comes from status polls, which a run writing to the device
+// pauses: a new layout's card starts with what the old one showed, not with its blanks.
+class StatusCardCopy {
+ public:
+  explicit StatusCardCopy(const QWidget& window) {
+    for (const char* name : kTexts) {
+      if (auto* label = window.findChild<QLabel*>(QLatin1String(name)))
+        texts_.insert(QLatin1String(name), label->text());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress"))) {
+      percent_ = bar->value();
+      barStyle_ = bar->styleSheet();
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state"))) connection_ = label->pixmap();
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) charging_ = !label->isHidden();
+  }
+  void showIn(const QWidget& window) const {
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+      if (auto* label = window.findChild<QLabel*>(it.key())) label->setText(it.value());
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress")); bar && percent_) {
+      bar->setValue(*percent_);
+      bar->setStyleSheet(barStyle_);
+    }
+    if (auto* label = window.findChild<QLabel*>(QStringLiteral("connect_state")); label && !connection_.isNull()) {
+      label->setPixmap(connection_);
+    }
+    if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) label->setVisible(charging_);
+  }
+
+ private:
+  static constexpr const char* kTexts[] = {"status_device", "status_link", "battery_Text"};
+  QHash<QString, QString> texts_;
+  std::optional<int> percent_;
+  QString barStyle_;
+  QPixmap connection_;
+  bool charging_ = false;
+};
 
 QString linkText(const std::string& image) {
   if (image == shell::image::kBluetooth) return QStringLiteral("Bluetooth");
@@ -108,6 +150,7 @@ bool CQelMainWnd::create(QString* error) {
   tray_.setIcon(icon);
   fonts_.load(setup_.programFolder);
   core_->create();
+  startVersionCheck();
   return true;
 }
 
@@ -117,11 +160,11 @@ bool CQelMainWnd::bindLayout(QString* error) {
   if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), error)) return false;
   setFixedSize(kWidth, kHeight);
   // The skin's style sheet moves up to the window, so the popups parented to it follow the skin.
-  // (The newest content is the last child of that name: an old one may still wait for deletion.)
-  const auto contents = findChildren<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
-  if (!contents.isEmpty() && !contents.last()->styleSheet().isEmpty()) {
-    setStyleSheet(contents.last()->styleSheet());
-    contents.last()->setStyleSheet(QString());
+  // The old content has left the window already: every lookup below finds the new controls only.
+  auto* content = findChild<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
+  if (content && !content->styleSheet().isEmpty()) {
+    setStyleSheet(content->styleSheet());
+    content->setStyleSheet(QString());
   }
   // The overlay over everything while a popup of the pages is up.
   if (!overlay_) {
@@ -405,9 +448,8 @@ void CQelMainWnd::applyLanguage(int index) {
   tray_.setToolTip(windowTitle());
   if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->retranslate(texts_);
   // The other open windows of the program follow too.
-  for (Window* open : {closeWindow_.data(), versionWindow_.data()}) {
-    if (open) applyLanguageTexts(*open, texts_);
-  }
+  if (closeWindow_) applyLanguageTexts(*closeWindow_, texts_);
+  if (auto* version = dynamic_cast<SoftVersionWindow*>(versionWindow_.data())) version->retranslate(texts_);
   for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
     if (each) each->retranslate();
   }
@@ -441,6 +483,7 @@ void CQelMainWnd::checkNavigation(shell::Page which) {
 void CQelMainWnd::selectPage(shell::Page which) {
   if (auto* tabs = findChild<AnimatedTabLayout*>(QStringLiteral("tab_main"))) tabs->selectPage(tabIndex(which));
   checkNavigation(which);
+  shownPage_ = which;
   if (which != shell::Page::Current) currentPage_ = which;
 }
 
@@ -479,9 +522,11 @@ void CQelMainWnd::openDevicePage(const shell::DevicePageRequest& request) {
   QString error;
   if (!target->load(loader_, &error)) debugLog(("main window: " + error).toStdString());
   retranslate();
-  currentPage_ = which;
-  // At start the home page stays in front; afterwards the device page opens.
-  if (initialised_) selectPage(which);
+  if (request.bringToFront) {
+    currentPage_ = which;
+    // At start the home page stays in front; afterwards the device page opens.
+    if (initialised_) selectPage(which);
+  }
   // The page has its device: it hears PageNotification::DeviceConfig through the window's messages.
   hub()->post(windowId(), {msg::kDeviceConfig, 1, 1, {}});
 }
@@ -607,6 +652,9 @@ void CQelMainWnd::openSettings() {
   settings.settingsFile = setup_.settingsFile;
   settings.mouseBusy = [this] { return core_->mouseBusy(); };
   settings.newerVersion = newerVersion_;
+  // The version the check asks about, from the same folder.
+  settings.versionText = QString::fromStdString(update::installedVersion(updateOptions().folder, setup_.programFolder));
+  settings.checkVersion = [this] { startVersionCheck(); };
   auto* window = qtOwned<SettingWindow>(settings, hub(), this);
   window->setWindowFlag(Qt::Dialog);
   QString error;
@@ -629,6 +677,7 @@ void CQelMainWnd::openVersionWindow() {
   }
   SoftVersionContext context;
   context.programFolder = setup_.programFolder;
+  context.installFolder = setup_.installFolder;
   context.settingsFile = setup_.settingsFile;
   auto* window = qtOwned<SoftVersionWindow>(std::move(context), hub(), this);
   window->setWindowFlag(Qt::Dialog);
@@ -639,7 +688,7 @@ void CQelMainWnd::openVersionWindow() {
     window->deleteLater();
     return;
   }
-  applyLanguageTexts(*window, texts_);
+  window->retranslate(texts_);
   window->setStyleSheet(styleSheet());
   window->setWindowModality(Qt::WindowModal);
   versionWindow_ = window;
@@ -648,15 +697,67 @@ void CQelMainWnd::openVersionWindow() {
 }
 
 // 2037: the check and the hand-over run on the requester's thread; the window stays free.
+// Only the settings window sends it, so its answer is always shown.
 void CQelMainWnd::startUpdate(bool now) {
+  const std::int64_t wParam = now ? update::kUpdateAtOnce : 0;
+  if (!startUpdateJob(true, wParam)) userRequestWaiting_ = wParam;
+}
+
+update::UpdateRequestOptions CQelMainWnd::updateOptions() const {
+  update::UpdateRequestOptions options;
+  options.folder = setup_.programFolder;
+  options.installFolder = setup_.installFolder;
+  if (setup_.adjustUpdate) setup_.adjustUpdate(options);
+  return options;
+}
+
+void CQelMainWnd::startVersionCheck() { startUpdateJob(false, 0); }
+
+bool CQelMainWnd::startUpdateJob(bool userRequest, std::int64_t wParam) {
   if (!updater_) {
-    update::UpdateRequestOptions options;
-    options.folder = setup_.programFolder;
-    updater_ = std::make_unique<update::UpdateRequester>(std::move(options), [this](const auto& result) {
-      if (result.checked) newerVersion_ = result.newVersion;
+    updater_ = std::make_unique<update::UpdateRequester>(updateOptions(), [this](const auto& result) {
+      fromWatchers_.post([this, result] { updateAnswered(result); });
     });
   }
-  if (!updater_->request(now ? update::kUpdateAtOnce : 0)) debugLog("update: a request is still running");
+  if (updateRunning_) return false;
+  const bool started = userRequest ? updater_->request(wParam) : updater_->check();
+  if (!started) return false;
+  updateRunning_ = true;
+  userRequestRunning_ = userRequest;
+  return true;
+}
+
+void CQelMainWnd::updateAnswered(const update::UpdateRequestResult& result) {
+  const bool userRequest = userRequestRunning_;
+  updateRunning_ = false;
+  userRequestRunning_ = false;
+  if (result.checked) showNewerVersion(result.newVersion);
+  if (const auto message = update::updateMessageFor(result); userRequest && !message.textId.empty()) {
+    QString text = languageText(texts_, QString::fromStdString(message.textId));
+    if (message.withReason) text += QLatin1Char('\n') + QString::fromStdString(result.check.reason);
+    showUpdateMessage(text);
+  }
+  if (userRequestWaiting_) {
+    const std::int64_t wParam = *userRequestWaiting_;
+    userRequestWaiting_.reset();
+    startUpdate(wParam == update::kUpdateAtOnce);
+  }
+}
+
+void CQelMainWnd::showNewerVersion(bool known) {
+  newerVersion_ = known;
+  if (auto* point = findChild<QWidget*>(QStringLiteral("mainwnd_red_point"))) point->setVisible(known);
+  if (auto* settings = dynamic_cast<SettingWindow*>(settingWindow_.data())) settings->setNewerVersionKnown(known);
+}
+
+void CQelMainWnd::showUpdateMessage(const QString& text) {
+  if (updateBox_) updateBox_->close();
+  updateBox_ = qtOwned<QMessageBox>(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  // The reason may carry the server's words: never read them as markup.
+  updateBox_->setTextFormat(Qt::PlainText);
+  updateBox_->setAttribute(Qt::WA_DeleteOnClose);
+  updateBox_->setStyleSheet(styleSheet());
+  updateBox_->open();
 }
 
 void CQelMainWnd::destroySettingWindow() {
@@ -760,15 +861,17 @@ void CQelMainWnd::hideToNotificationArea() { hideWindow(); }
 
 void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));
+  const StatusCardCopy card(*this);
   QString error;
   if (!bindLayout(&error)) {
     debugLog(("skin switch: " + error).toStdString());
     return;
   }
+  card.showIn(*this);
   retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});
-  if (initialised_) selectPage(currentPage_);
+  if (initialised_) selectPage(shownPage_);
 }
 
 void CQelMainWnd::removeTrayIcon() { tray_.hide(); }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/autostart.h"
@@ -35,7 +36,9 @@ class MacroStore;
 }
 namespace update {
 class UpdateRequester;
-}
+struct UpdateRequestOptions;
+struct UpdateRequestResult;
+}  // namespace update
 namespace hid {
 class BusWatcher;
 class UdevMonitor;
@@ -63,6 +66,11 @@ struct MainWindowSetup {
   std::function<std::unique_ptr<DevicePage>(shell::Page, const DevicePageServices&)> makePage;
   // Starts the watch for the wake-up from suspend (null: none).
   std::function<std::unique_ptr<SleepWatch>(WakeHandler)> watchSleep;
+  // The installed program's own folder, which holds the updater programs. The program
+  // folder above may be the user's writable copy, so they are never taken from there.
+  std::filesystem::path installFolder;
+  // Adjusts how the version check and the hand-over run (null: as shipped).
+  std::function<void(update::UpdateRequestOptions&)> adjustUpdate;
   // Whether a notification area is there (null: the desktop is asked).
   TrayIcon::AreaProbe notificationArea;
 };
@@ -91,6 +99,8 @@ class CQelMainWnd : public Window, public shell::ShellView {
   shell::Page currentPage() const { return currentPage_; }
   bool trayShown() const { return tray_.inArea(); }
   TrayIcon& tray() { return tray_; }
+  // A version check or update request is on its way (its answer not yet shown).
+  bool updateRunning() const { return updateRunning_; }
 
   // A later copy of the program asked this one to show itself.
   void bringToFront();
@@ -174,6 +184,13 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showBuiltInClosePopup(int option, int remind);
   void openSettings();
   void openVersionWindow();
+  // Asks the update server on the requester's thread; the answer only sets the red points.
+  void startVersionCheck();
+  bool startUpdateJob(bool userRequest, std::int64_t wParam);
+  update::UpdateRequestOptions updateOptions() const;
+  void updateAnswered(const update::UpdateRequestResult& result);
+  void showNewerVersion(bool known);
+  void showUpdateMessage(const QString& text);
   // The current language's texts on every control that names one.
   void retranslate();
   // Damaged files met by any part of the program (on any thread), told once each.
@@ -187,9 +204,10 @@ class CQelMainWnd : public Window, public shell::ShellView {
   DevicePageServices services_;
   std::unique_ptr<DevicePage> keyboardPage_, mousePage_, macroPage_;
   shell::Page currentPage_ = shell::Page::Keyboard;
-  bool initialised_ = false;  // "windowinit" has run
-  bool painted_ = false;      // the window has been painted once
-  bool initPending_ = false;  // "windowinit" waits for that first paint
+  shell::Page shownPage_ = shell::Page::Current;  // the tab in front; Current is the home page
+  bool initialised_ = false;                      // "windowinit" has run
+  bool painted_ = false;                          // the window has been painted once
+  bool initPending_ = false;                      // "windowinit" waits for that first paint
   TrayIcon tray_;
   QPointer<QWidget> overlay_;  // "tranWnd", a Qt child
   QPointer<QMessageBox> message_;
@@ -200,7 +218,11 @@ class CQelMainWnd : public Window, public shell::ShellView {
   QPointer<Window> settingWindow_;  // the settings window, a Qt child
   QPointer<Window> versionWindow_;  // the version window, a Qt child
   std::unique_ptr<update::UpdateRequester> updater_;
-  std::atomic<bool> newerVersion_{false};  // the last check found a newer version
+  bool newerVersion_ = false;                       // the last check found a newer version (UI thread)
+  bool updateRunning_ = false;                      // UI thread
+  bool userRequestRunning_ = false;                 // the running request is a 2037: its answer is shown
+  std::optional<std::int64_t> userRequestWaiting_;  // a 2037 that came while a check ran
+  QPointer<QMessageBox> updateBox_;
   LanguageTexts texts_;
   PrivateFonts fonts_;
   std::function<void(int, int)> closePopup_;

@@ -22,11 +22,14 @@ struct Shooter {
   int settleMs;
   int next = 0;
   int failures = 0;
+  int switches = 0;
 
   void save(QWidget& widget, const QString& name) {
     QString file = name;
     file.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString path = QDir(folder).filePath(skin + QLatin1Char('-') + file + QStringLiteral(".png"));
+    const QString prefix =
+        switches > 0 ? QStringLiteral("%1-switch%2-").arg(skin).arg(switches) : skin + QLatin1Char('-');
+    const QString path = QDir(folder).filePath(prefix + file + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
       debugLog(("screenshots: cannot write " + path).toStdString());
       ++failures;
@@ -42,6 +45,12 @@ struct Shooter {
       });
     };
     if (name == QLatin1String("main")) return later([this, name] { save(window, name); });
+    if (name == QLatin1String("skin")) {
+      window.core().switchSkin();
+      skin = QFileInfo(window.loader().skinFolder()).fileName();
+      ++switches;
+      return later([this, name] { save(window, name); });
+    }
     if (name.startsWith(QLatin1String("page:"))) {
       // As the navigation opens it: a device page for the device in use.
       const QString page = name.mid(5);

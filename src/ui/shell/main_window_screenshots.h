@@ -10,6 +10,8 @@
 //                        window it opens is saved, or the main window when none opens
 //   "setting:<option>"   the settings window on the tab of that option (opt_routine, ...)
 //   "close"              the main window's close question
+//   "skin"               the skin switch, as its control does it; this and later views
+//                        are saved as "<new skin>-switch<N>-<name>.png"
 
 #include <QString>
 #include <QStringList>

@@ -47,7 +47,11 @@ bool SettingWindow::open(const LayoutLoader& loader, const LanguageTexts& texts,
   if (!loadLayout(loader, QString::fromLatin1(kLayoutName), error)) return false;
   ++updating_;
   retranslate(texts);
-  if (auto* version = findChild<QLabel*>(QStringLiteral("lab_version"))) version->setText(setup_.versionText);
+  if (auto* version = findChild<QLabel*>(QStringLiteral("lab_version"))) {
+    // The version comes from a file the updater writes: shown as it is, never as markup.
+    version->setTextFormat(Qt::PlainText);
+    version->setText(setup_.versionText);
+  }
   showState();
   --updating_;
   return true;
@@ -176,6 +180,7 @@ void SettingWindow::notify(const Notification& n) {
     if (name == QLatin1String("opt_routine") || name == QLatin1String("opt_more") ||
         name == QLatin1String("opt_about")) {
       if (checked) showTab(name);
+      if (checked && name == QLatin1String("opt_about") && setup_.checkVersion) setup_.checkVersion();
     } else if (name == QLatin1String("opt_automaticallyOpen")) {
       const bool hidden = logic_.setAutostart(checked);
       ++updating_;

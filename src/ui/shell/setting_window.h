@@ -23,7 +23,10 @@ struct SettingWindowSetup {
   std::function<bool()> mouseBusy;
   AddressOpener openAddress = openWebAddress;
   bool newerVersion = false;  // a newer version is known (red points)
-  QString versionText;
+  QString versionText;        // the installed version, shown on the About tab
+  // Asks the update server again (the About tab was chosen); the answer comes back
+  // through setNewerVersionKnown. Null: nothing is asked.
+  std::function<void()> checkVersion;
 };
 
 class SettingWindow : public Window {

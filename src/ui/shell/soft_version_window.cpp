@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <fstream>
 
 #include "platform/debug_log.h"
+#include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_owned.h"
 #include "update/download.h"
 #include "update/update_settings.h"
@@ -35,13 +38,26 @@ SoftVersionWindow::SoftVersionWindow(SoftVersionContext context, QtMessageHub* h
 }
 
 SoftVersionWindow::~SoftVersionWindow() {
+  // An installer download has no total time-out: stop it rather than wait for it.
+  cancelDownload_ = true;
   // A result posted after this point is dropped with the window's pending events.
   for (auto& worker : workers_) worker.wait();
 }
 
 bool SoftVersionWindow::build(const LayoutLoader& loader, QString* error) {
-  return loadLayout(loader, kLayoutName, error);
+  if (!loadLayout(loader, kLayoutName, error)) return false;
+  // The versions come from files a server supplies: shown as they are, never as markup.
+  if (auto* label = control<QLabel>(QStringLiteral("lab_IndexVersion"))) label->setTextFormat(Qt::PlainText);
+  if (auto* label = control<QLabel>(QStringLiteral("lab_DownloadState"))) label->setTextFormat(Qt::PlainText);
+  return true;
 }
+
+void SoftVersionWindow::retranslate(const LanguageTexts& texts) {
+  context_.texts = texts;
+  applyLanguageTexts(*this, texts);
+}
+
+QString SoftVersionWindow::text(const char* id) const { return languageText(context_.texts, QString::fromLatin1(id)); }
 
 void SoftVersionWindow::notify(const Notification& notification) {
   if (notification.type != notify::click) return;
@@ -56,6 +72,8 @@ void SoftVersionWindow::notify(const Notification& notification) {
     testOnline();
   } else if (name == QLatin1String("btn_TempBtn")) {
     downloadInstaller();
+  } else if (name == QLatin1String("btn_CancelDownload")) {
+    cancelDownload();
   } else if (name == QLatin1String("btn_OpenPdf")) {
     openDocument();
   } else if (name == QLatin1String("closebtn")) {
@@ -83,6 +101,7 @@ void SoftVersionWindow::startRequest(Request request, std::function<Completion()
 void SoftVersionWindow::showMessageBox(const QString& text) {
   // Window-modal and not blocking: the window's event loop goes on.
   auto* box = qtOwned<QMessageBox>(QMessageBox::Information, kMessageTitle, text, QMessageBox::Ok, this);
+  box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }
@@ -117,8 +136,8 @@ void SoftVersionWindow::showVersionComparison() {
 }
 
 void SoftVersionWindow::startUpgrade() {
-  const auto program = context_.programFolder / "Upgrade";
-  if (context_.startProgram(program)) {
+  const auto program = context_.installFolder / "Upgrade";
+  if (!context_.installFolder.empty() && context_.startProgram(program)) {
     context_.quit();
     return;
   }
@@ -135,11 +154,83 @@ void SoftVersionWindow::testOnline() {
 }
 
 void SoftVersionWindow::downloadInstaller() {
+  if (running_[Installer]) return;
   const auto address = update::readUpdateSettings(context_.settingsFile).installerUrl;
-  startRequest(Installer, [address, folder = context_.programFolder / "123", http = context_.http]() -> Completion {
-    update::DownloadFile(address, folder, http);
-    return {};
+  cancelDownload_ = false;
+  downloadShown_ = 0;
+  showDownloadControls(true);
+  auto http = context_.installerHttp;
+  // Progress reaches the window only when the shown percentage (or, without a known
+  // size, the shown megabyte) changes, so a fast transfer cannot flood the UI thread.
+  http.progress = [this, lastStep = std::int64_t{-1}](std::uint64_t received, std::uint64_t announced) mutable {
+    const std::int64_t step = announced > 0 ? static_cast<std::int64_t>(received * 100 / announced)
+                                            : static_cast<std::int64_t>(received >> 20);
+    if (step != lastStep && received > 0) {
+      lastStep = step;
+      completions_.post([this, received, announced] { showDownloadProgress(received, announced); });
+    }
+    return !cancelDownload_.load();
+  };
+  startRequest(Installer, [this, address, folder = context_.programFolder / "123", http]() -> Completion {
+    auto result = update::downloadToFolder(address, folder, http);
+    return [this, result = std::move(result)] { downloadFinished(result); };
   });
+}
+
+void SoftVersionWindow::showDownloadControls(bool running) {
+  if (auto* bar = control<QProgressBar>(QStringLiteral("progress_download"))) {
+    bar->setRange(0, 0);  // busy until the size is known
+    bar->setValue(0);
+    bar->setVisible(running);
+  }
+  if (auto* cancel = control<QPushButton>(QStringLiteral("btn_CancelDownload"))) {
+    cancel->setVisible(running);
+    cancel->setEnabled(running);
+  }
+  if (auto* start = control<QPushButton>(QStringLiteral("btn_TempBtn"))) start->setEnabled(!running);
+  if (auto* state = control<QLabel>(QStringLiteral("lab_DownloadState"))) {
+    state->clear();
+    state->setVisible(running);
+  }
+}
+
+void SoftVersionWindow::showDownloadProgress(std::uint64_t received, std::uint64_t announced) {
+  if (!running_[Installer]) return;  // a late report of a download already ended
+  downloadShown_ = received;
+  const auto megabytes = [](std::uint64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1);
+  };
+  if (auto* bar = control<QProgressBar>(QStringLiteral("progress_download")); bar && announced > 0) {
+    bar->setRange(0, 1000);
+    bar->setValue(static_cast<int>(received * 1000 / announced));
+  }
+  if (auto* state = control<QLabel>(QStringLiteral("lab_DownloadState"))) {
+    state->setText(announced > 0
+                       ? megabytes(received) + QStringLiteral(" / ") + megabytes(announced) + QStringLiteral(" MB")
+                       : megabytes(received) + QStringLiteral(" MB"));
+  }
+}
+
+void SoftVersionWindow::cancelDownload() {
+  cancelDownload_ = true;
+  if (auto* cancel = control<QPushButton>(QStringLiteral("btn_CancelDownload"))) cancel->setEnabled(false);
+}
+
+void SoftVersionWindow::downloadFinished(const update::DownloadResult& result) {
+  showDownloadControls(false);
+  QString message = text(update::downloadMessageId(result.failure).data());
+  if (result.saved) {
+    message += QLatin1Char('\n') + QString::fromStdString(result.saved->string());
+  } else if (update::downloadMessageHasDetail(result.failure)) {
+    message += QLatin1Char('\n') + (result.failure == update::DownloadFailure::HttpStatus
+                                        ? QStringLiteral("HTTP ") + QString::number(result.status)
+                                        : QString::fromStdString(result.detail));
+  }
+  if (auto* state = control<QLabel>(QStringLiteral("lab_DownloadState"))) {
+    state->setText(message);
+    state->setVisible(true);
+  }
+  showMessageBox(message);
 }
 
 void SoftVersionWindow::openDocument() {

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/toolkit/detach_widget.h"
 #include "ui/toolkit/qt_owned.h"
 
 namespace qel::ui {
@@ -11,8 +12,7 @@ CustomContainer::CustomContainer(QWidget* parent) : QFrame(parent) {}
 void CustomContainer::setContent(std::unique_ptr<QWidget> content) {
   if (content_) {
     if (layout()) layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
+    detachAndDeleteLater(*content_);
   }
   content_ = content.get();
   if (!content) return;

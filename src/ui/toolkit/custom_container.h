@@ -21,9 +21,9 @@ class CustomContainer : public QFrame {
   void setSource(const QString& layoutName) { source_ = layoutName; }
 
   QWidget* content() const { return content_; }
-  // Replaces the content. The old content is hidden now and deleted once control
-  // is back in the event loop, since the replacement may be caused by one of its
-  // own controls.
+  // Replaces the content. The old content leaves the container now and is deleted
+  // once control is back in the event loop, since the replacement may be caused by
+  // one of its own controls.
   void setContent(std::unique_ptr<QWidget> content);
 
  private:

@@ -6,6 +6,7 @@
 
 #include "platform/debug_log.h"
 #include "ui/toolkit/custom_container.h"
+#include "ui/toolkit/detach_widget.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
 
@@ -45,8 +46,7 @@ bool Window::loadLayout(const LayoutLoader& loader, const QString& layoutName, Q
     // The old content may be what asked for the new one (a skin switch from a click): delete it later.
     options_.forget(content_);
     layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
+    detachAndDeleteLater(*content_);
   }
   QWidget& root = *loaded.root;
   setObjectName(root.objectName());
@@ -69,8 +69,7 @@ QWidget* Window::loadInto(QWidget& container, const LayoutLoader& loader, const 
   }
   for (QWidget* old : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     options_.forget(old);
-    old->hide();
-    old->deleteLater();
+    detachAndDeleteLater(*old);
   }
   if (!container.layout()) {
     auto* fill = qtOwned<QVBoxLayout>(&container);

@@ -173,7 +173,7 @@ TEST_F(SettingWindowTest, CloseBehaviourLanguageLinksAndUpdate) {
   EXPECT_EQ(opened, std::vector<std::string>{"https://www.example.test/"});
 
   click("btn_update");
-  EXPECT_EQ(main.take(), (std::vector<Received>{{2037, 1, 0}, {2056, 0, 0}}));
+  EXPECT_EQ(main.take(), (std::vector<Received>{{2037, 0, 0}, {2056, 0, 0}}));
   EXPECT_FALSE(window->isVisible());
 }
 

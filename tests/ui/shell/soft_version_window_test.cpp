@@ -92,10 +92,14 @@ class SoftVersionWindowTest : public testing::Test {
   SoftVersionContext context() {
     SoftVersionContext c;
     c.programFolder = program_.path();
+    c.installFolder = install_.path();
+    c.texts = LanguageTexts::load(test::sourceDir(), 1);
     c.settingsFile = program_ / "res" / "Set.ini";
     c.http.connectTimeoutMs = 1000;
     c.http.totalTimeoutMs = 3000;
     c.http.maxBodyBytes = 64 * 1024;
+    c.installerHttp.connectTimeoutMs = 1000;
+    c.installerHttp.stallSeconds = 3;
     c.startProgram = [this](const std::filesystem::path& program) {
       started_.push_back(program);
       return update::startDetached(program);
@@ -143,6 +147,7 @@ class SoftVersionWindowTest : public testing::Test {
   }
 
   test::TempDir program_;
+  test::TempDir install_;  // the installation, apart from the working folder
   std::mutex mutex_;
   std::map<std::string, HttpReply> replies_;
   Gate gate_;
@@ -208,24 +213,26 @@ TEST_F(SoftVersionWindowTest, WindowAnswersWhileARequestWaits) {
 }
 
 TEST_F(SoftVersionWindowTest, UpgradeStartEndsTheProgramOnlyOnSuccess) {
+  // One placed in the working folder (perhaps the user's writable copy) is never run.
+  std::filesystem::permissions(program_.write("Upgrade", "#!/bin/sh\nexit 0\n"), std::filesystem::perms::owner_all);
   struct Case {
     const char* name;
     const char* script;  // null: no program
     std::filesystem::perms perms;
     bool starts;
   } cases[] = {
-      {"missing", nullptr, std::filesystem::perms::none, false},
+      {"missing from the installation", nullptr, std::filesystem::perms::none, false},
       {"not executable", "#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_read, false},
       {"started", "#!/bin/sh\nexit 0\n", std::filesystem::perms::owner_all, true},
   };
   for (const auto& c : cases) {
     if (c.script) {
-      std::filesystem::permissions(program_.write("Upgrade", c.script), c.perms);
+      std::filesystem::permissions(install_.write("Upgrade", c.script), c.perms);
     }
     started_.clear();
     quits_ = 0;
     click("btn_StartUpdata");
-    EXPECT_EQ(started_, std::vector<std::filesystem::path>{program_ / "Upgrade"}) << c.name;
+    EXPECT_EQ(started_, std::vector<std::filesystem::path>{install_ / "Upgrade"}) << c.name;
     EXPECT_EQ(quits_, c.starts ? 1 : 0) << c.name;
     EXPECT_EQ(takeBox(), c.starts ? "" : "找不到 Upgrade.exe") << c.name;
   }
@@ -256,15 +263,33 @@ TEST_F(SoftVersionWindowTest, InstallerIsDownloadedIntoItsFolder) {
   ASSERT_TRUE(waitIdle());
   ASSERT_TRUE(std::filesystem::exists(program_ / "123" / "setup.run"));
   EXPECT_EQ(std::filesystem::file_size(program_ / "123" / "setup.run"), 1300u);
+  EXPECT_EQ(takeBox(), "The installer has been saved:\n" + (program_ / "123" / "setup.run").string());
 
-  // An address without a file name, or one the server does not have, leaves the folder as it was.
-  for (const std::string& address : {server_.url("/files/"), server_.url("/files/other.run")}) {
-    writeSettings(address, "", "");
+  // An address without a file name, or one the server does not have, leaves the folder
+  // as it was, and the user is told.
+  struct Case {
+    std::string address;
+    std::string shown;
+  } cases[] = {
+      {server_.url("/files/"), "The installer could not be downloaded:\nno file name in the address"},
+      {server_.url("/files/other.run"), "The installer could not be downloaded:\nHTTP 404"},
+  };
+  for (const auto& c : cases) {
+    writeSettings(c.address, "", "");
     click("btn_TempBtn");
-    ASSERT_TRUE(waitIdle()) << address;
+    ASSERT_TRUE(waitIdle()) << c.address;
+    EXPECT_EQ(takeBox(), c.shown) << c.address;
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(program_ / "123"), {}), 1);
-  EXPECT_EQ(takeBox(), "");
+}
+
+// Version texts come from the server's file: markup in them is shown as typed.
+TEST_F(SoftVersionWindowTest, ServerTextsAreShownAsPlainText) {
+  program_.write("SeverVersion.json", R"({"SeverVersion": {"MaxVersion": "<b>9</b><img src=x>"}})");
+  click("btn_IndexVersion");
+  auto* label = window_.findChild<QLabel*>(QStringLiteral("lab_IndexVersion"));
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text().toStdString(), "当前版本1.0.0，最新版本：<b>9</b><img src=x>");
 }
 
 TEST_F(SoftVersionWindowTest, OnlyWebAndFileDocumentsAreOpened) {
