@@ -1,20 +1,14 @@
 #include "ui/toolkit/qt_message_hub.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <string>
 
 #include "platform/debug_log.h"
+#include "ui/toolkit/ui_thread_queue.h"
 
 namespace qel::ui {
 namespace {
-
-int wakeEventType() {
-  static const int type = QEvent::registerEventType();
-  return type;
-}
 
 void logDrop(const char* what, WindowId target, int id, const char* reason) {
   debugLog(std::string("message hub: ") + what + " " + std::to_string(id) + " for window " + std::to_string(target) +
@@ -22,21 +16,6 @@ void logDrop(const char* what, WindowId target, int id, const char* reason) {
 }
 
 }  // namespace
-
-// Lives on the UI thread; each wake-up event runs one queued envelope there. Only the
-// hub posts to it, and only wake-ups, so the event is not looked at: a worker made it,
-// and Qt hands it over through a lock ThreadSanitizer cannot see (the envelope itself
-// comes through the hub's own mutex).
-class QtMessageHub::Receiver final : public QObject {
- public:
-  explicit Receiver(QtMessageHub& hub) : hub_(hub) {}
-
- protected:
-  void customEvent(QEvent*) override { hub_.dispatchOne(); }
-
- private:
-  QtMessageHub& hub_;
-};
 
 void QtMessageHub::Reply::complete(std::optional<std::int64_t> value) {
   {
@@ -54,14 +33,12 @@ std::optional<std::int64_t> QtMessageHub::Reply::wait() {
   return result;
 }
 
-QtMessageHub::QtMessageHub() : uiThread_(std::this_thread::get_id()), receiver_(std::make_unique<Receiver>(*this)) {
-  wakeEventType();  // register on the UI thread, before any worker can ask
-}
+QtMessageHub::QtMessageHub() : uiThread_(std::this_thread::get_id()), wakeUps_(std::make_unique<UiThreadQueue>()) {}
 
 QtMessageHub::~QtMessageHub() {
   shutdown();
   timers_.clear();
-  receiver_.reset();  // Qt discards the wake-up events still queued for it
+  wakeUps_.reset();  // Qt discards the wake-up events still queued for it
 }
 
 WindowId QtMessageHub::attach(MessageHandler& handler) {
@@ -82,9 +59,9 @@ void QtMessageHub::detach(WindowId window) {
       continue;
     }
     // The window may be going away inside this very timer's tick: stop it now and let
-    // Qt delete it back in the event loop (or with the receiver, whichever comes first).
+    // Qt delete it back in the event loop (or with the wake-up queue, whichever comes first).
     it->second->stop();
-    it->second->setParent(receiver_.get());
+    it->second->setParent(wakeUps_.get());
     it->second.release()->deleteLater();
     it = timers_.erase(it);
   }
@@ -121,8 +98,8 @@ bool QtMessageHub::enqueue(Envelope envelope) {
   const int id = envelope.action == Action::message ? envelope.message.id : envelope.timerId;
   if (!accepts(envelope.target, id, envelope.action == Action::message ? "message" : "timer")) return false;
   queue_.push_back(std::move(envelope));
-  // Qt takes ownership of the event. Posting under the lock keeps the receiver alive meanwhile.
-  QCoreApplication::postEvent(receiver_.get(), std::make_unique<QEvent>(QEvent::Type(wakeEventType())).release());
+  // Posting under the lock keeps the wake-up queue alive meanwhile (shutdown waits for the lock).
+  wakeUps_->post([this] { dispatchOne(); });
   queueGrew_.notify_all();
   return true;
 }
@@ -249,7 +226,7 @@ void QtMessageHub::startTimerHere(WindowId target, int timerId, std::chrono::mil
   auto& timer = timers_[{target, timerId}];
   if (!timer) {
     timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, receiver_.get(), [this, target, timerId] {
+    QObject::connect(timer.get(), &QTimer::timeout, wakeUps_.get(), [this, target, timerId] {
       if (MessageHandler* handler = handlerFor(target)) handler->handleTimer(timerId);
     });
   }

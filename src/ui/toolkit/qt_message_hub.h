@@ -1,9 +1,9 @@
 #pragma once
 // The message hub on the Qt event loop. Windows attach on the UI thread and get an
 // id; workers post or send by that id from any thread. Everything a worker hands
-// over travels in the hub's own queue under its own lock, and the event loop only
-// gets a bare wake-up event: the hand-over is then visible to thread checkers even
-// though the toolkit's internals are not.
+// over travels in the hub's own queue under its own lock, and a UiThreadQueue wakes
+// the UI thread for each envelope: the hand-over is then visible to thread checkers
+// even though the toolkit's internals are not.
 //
 // Lifetime: create the hub on the UI thread after the application object and keep
 // it until every window has gone; call shutdown() before joining worker threads,
@@ -20,10 +20,11 @@
 
 #include "messaging/message_hub.h"
 
-class QObject;
 class QTimer;
 
 namespace qel::ui {
+
+class UiThreadQueue;
 
 class QtMessageHub final : public MessageHub {
  public:
@@ -73,7 +74,6 @@ class QtMessageHub final : public MessageHub {
     std::chrono::milliseconds interval{0};
     std::shared_ptr<Reply> reply;  // set for send()
   };
-  class Receiver;
   using TimerKey = std::pair<WindowId, int>;
 
   bool accepts(WindowId target, int messageId, const char* what) const;  // under mutex_
@@ -84,7 +84,7 @@ class QtMessageHub final : public MessageHub {
   void stopTimerHere(WindowId target, int timerId);
 
   const std::thread::id uiThread_;
-  std::unique_ptr<QObject> receiver_;
+  std::unique_ptr<UiThreadQueue> wakeUps_;              // one wake-up per queued envelope
   std::map<TimerKey, std::unique_ptr<QTimer>> timers_;  // UI thread only
 
   mutable std::mutex mutex_;
