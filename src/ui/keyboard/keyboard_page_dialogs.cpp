@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "ui/toolkit/qt_owned.h"
+#include "ui/toolkit/window_title_room.h"
 
 namespace qel::ui {
 namespace {
@@ -38,6 +39,7 @@ KeyboardMessageSink defaultKeyboardMessageSink() {
                                      text.isEmpty() ? textId : text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (parent) box->setStyleSheet(parent->window()->styleSheet());
+    fitTitle(*box);
     box->open();
   };
 }
@@ -47,6 +49,7 @@ KeyboardConfirmation defaultKeyboardConfirmation() {
     QMessageBox box(QMessageBox::Question, parent ? parent->window()->windowTitle() : QString(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     if (parent) box.setStyleSheet(parent->window()->styleSheet());
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
   };
 }

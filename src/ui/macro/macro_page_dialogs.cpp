@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "ui/toolkit/window_title_room.h"
+
 namespace qel::ui {
 namespace {
 
@@ -18,6 +20,7 @@ class QtMacroPageDialogs final : public MacroPageDialogs {
     QPushButton* okButton = box.addButton(ok.isEmpty() ? QStringLiteral("OK") : ok, QMessageBox::AcceptRole);
     if (!cancel.isEmpty()) box.addButton(cancel, QMessageBox::RejectRole);
     box.setDefaultButton(okButton);
+    fitTitle(box);
     box.exec();
     return box.clickedButton() == okButton;
   }

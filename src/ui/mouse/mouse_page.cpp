@@ -23,6 +23,7 @@
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
 #include "ui/toolkit/window.h"
+#include "ui/toolkit/window_title_room.h"
 
 namespace qel::ui {
 namespace {
@@ -390,6 +391,7 @@ void MousePage::askImport(const mouse::ImportPlan& plan) {
   box->setObjectName(QStringLiteral("MouseImportQuestion"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setStyleSheet(services_.window->styleSheet());
+  fitTitle(*box);
   auto kept = std::make_shared<mouse::ImportPlan>(plan);
   QObject::connect(box, &QMessageBox::finished, box, [this, box, kept](int) {
     if (box->clickedButton() != box->button(QMessageBox::Yes) || !session_ || busy()) return;
@@ -422,6 +424,7 @@ void MousePage::showMessage(const std::string& textId, const std::string& detail
   box->setObjectName(QStringLiteral("MouseMessage"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setStyleSheet(services_.window->styleSheet());
+  fitTitle(*box);
   box->open();
 }
 

@@ -35,6 +35,7 @@
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
+#include "ui/toolkit/window_title_room.h"
 #include "update/update_request.h"
 
 namespace qel::ui {
@@ -293,6 +294,7 @@ void CQelMainWnd::showFileNotices() {
   fileNoticeBox_->setObjectName(QStringLiteral("fileNotice"));
   fileNoticeBox_->setAttribute(Qt::WA_DeleteOnClose);
   fileNoticeBox_->setStyleSheet(styleSheet());
+  fitTitle(*fileNoticeBox_);
   fileNoticeBox_->open();
 }
 
@@ -603,6 +605,7 @@ void CQelMainWnd::showMessage(const std::string& text) {
       qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
   message_->setAttribute(Qt::WA_DeleteOnClose);
   message_->setStyleSheet(styleSheet());
+  fitTitle(*message_);
   message_->open();
 }
 
@@ -757,6 +760,7 @@ void CQelMainWnd::showUpdateMessage(const QString& text) {
   updateBox_->setTextFormat(Qt::PlainText);
   updateBox_->setAttribute(Qt::WA_DeleteOnClose);
   updateBox_->setStyleSheet(styleSheet());
+  fitTitle(*updateBox_);
   updateBox_->open();
 }
 

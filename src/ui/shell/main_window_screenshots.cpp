@@ -134,14 +134,27 @@ struct Shooter {
         settings->close();
       });
     }
-    if (name == QLatin1String("close")) {
-      window.showCloseDialog(0, 1);
+    if (name == QLatin1String("close") || name.startsWith(QLatin1String("message:"))) {
+      if (name == QLatin1String("close"))
+        window.showCloseDialog(0, 1);
+      else
+        window.showMessage(window.texts().text(name.mid(8).toStdString()));
       return later([this, name] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
           if (top != &window && top->isVisible() && top->parentWidget() == &window) {
             save(*top, name);
             top->close();
           }
+        }
+      });
+    }
+    if (name == QLatin1String("tray")) {
+      window.showTrayMenu();
+      return later([this, name] {
+        for (auto* menu : window.findChildren<QMenu*>(QStringLiteral("tray_menu"))) {
+          if (!menu->isVisible()) continue;
+          save(*menu, name);
+          menu->close();
         }
       });
     }

@@ -10,6 +10,8 @@
 //                        window it opens is saved, or the main window when none opens
 //   "setting:<option>"   the settings window on the tab of that option (opt_routine, ...)
 //   "close"              the main window's close question
+//   "message:<textId>"   the main window's message box with that text of the language
+//   "tray"               the notification menu as the icon opens it, in the language
 //   "skin"               the skin switch, as its control does it; this and later views
 //                        are saved as "<new skin>-switch<N>-<name>.png"
 

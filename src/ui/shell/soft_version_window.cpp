@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_owned.h"
+#include "ui/toolkit/window_title_room.h"
 #include "update/download.h"
 #include "update/update_settings.h"
 #include "update/version_files.h"
@@ -103,6 +104,7 @@ void SoftVersionWindow::showMessageBox(const QString& text) {
   auto* box = qtOwned<QMessageBox>(QMessageBox::Information, kMessageTitle, text, QMessageBox::Ok, this);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  fitTitle(*box);
   box->open();
 }
 
