@@ -32,6 +32,7 @@
 #include "ui/toolkit/animated_tab_layout.h"
 #include "ui/toolkit/busy_indicator.h"
 #include "ui/toolkit/custom_container.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
@@ -292,7 +293,7 @@ void CQelMainWnd::showFileNotices() {
   fileNoticeBox_ = qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
   fileNoticeBox_->setObjectName(QStringLiteral("fileNotice"));
   fileNoticeBox_->setAttribute(Qt::WA_DeleteOnClose);
-  fileNoticeBox_->setStyleSheet(styleSheet());
+  makeSkinMessageBox(*fileNoticeBox_);
   fileNoticeBox_->open();
 }
 
@@ -602,7 +603,7 @@ void CQelMainWnd::showMessage(const std::string& text) {
   message_ =
       qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
   message_->setAttribute(Qt::WA_DeleteOnClose);
-  message_->setStyleSheet(styleSheet());
+  makeSkinMessageBox(*message_);
   message_->open();
 }
 
@@ -756,7 +757,7 @@ void CQelMainWnd::showUpdateMessage(const QString& text) {
   // The reason may carry the server's words: never read them as markup.
   updateBox_->setTextFormat(Qt::PlainText);
   updateBox_->setAttribute(Qt::WA_DeleteOnClose);
-  updateBox_->setStyleSheet(styleSheet());
+  makeSkinMessageBox(*updateBox_);
   updateBox_->open();
 }
 
@@ -773,6 +774,7 @@ void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
   closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(), QStringLiteral("Close the window?"),
                                    QMessageBox::NoButton, this);
   closeBox_->setAttribute(Qt::WA_DeleteOnClose);
+  makeSkinMessageBox(*closeBox_);
   QPushButton* minimise = closeBox_->addButton(QStringLiteral("Minimise to tray"), QMessageBox::AcceptRole);
   QPushButton* exit = closeBox_->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole);
   closeBox_->addButton(QMessageBox::Cancel);
