@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <optional>
 
+#include "app/battery_text.h"
 #include "app/device_session.h"
 #include "device/bus_watcher.h"
 #include "device/udev_monitor.h"
@@ -406,7 +407,8 @@ void CQelMainWnd::showCardBattery(int percent, bool low) {
     bar->setStyleSheet(colour.isEmpty() ? QString()
                                         : QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour));
   }
-  if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text"))) text->setText(QString::number(percent));
+  if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text")))
+    text->setText(QString::fromStdString(shell::batteryText(percent)));
 }
 
 void CQelMainWnd::showInCharge(bool shown) {
