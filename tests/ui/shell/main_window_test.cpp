@@ -460,6 +460,9 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
         return popup != nullptr;
       },
       kDeadlineMs));
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(popup->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_EQ(popup->windowModality(), Qt::ApplicationModal);
   popup->findChild<QAbstractButton*>(QStringLiteral("NotRemindAgain"))->click();
   QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
   // 2073 twice and 2074: remind off, minimise (no notification area offscreen: to the task bar).
@@ -467,6 +470,26 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
   EXPECT_EQ(AppSettings(settingsFile_).remind(), 0);
   EXPECT_EQ(AppSettings(settingsFile_).closeOption(), 0);
   EXPECT_EQ(window_->core().remind(), 0);
+}
+
+TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
+  plugKeyboardAndMouse();
+  start();
+  window_->showMessage("The file could not be read.");
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
+        }
+        return box != nullptr;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(box->text(), QStringLiteral("The file could not be read."));
+  EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(box->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_EQ(box->styleSheet(), window_->styleSheet());
+  box->close();
 }
 
 // The header's version button and the settings button open their windows, once each.
@@ -484,7 +507,14 @@ TEST_F(MainWindowTest, HeaderButtonsOpenTheVersionAndSettingsWindows) {
     QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
     QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(name).size() == 1; }, kDeadlineMs)) << name;
-    for (QWidget* shown : visibleWindows(name)) shown->close();  // it is modal
+    for (QWidget* shown : visibleWindows(name)) {
+      // The skin draws its title bar: no desktop frame, still a window-modal dialog of the main window.
+      EXPECT_TRUE(shown->windowFlags().testFlag(Qt::FramelessWindowHint)) << name;
+      EXPECT_EQ(shown->windowFlags() & Qt::WindowType_Mask, Qt::Dialog) << name;
+      EXPECT_EQ(shown->windowModality(), Qt::WindowModal) << name;
+      EXPECT_EQ(shown->parentWidget(), window_.get()) << name;
+      shown->close();  // it is modal
+    }
   }
 }
 
