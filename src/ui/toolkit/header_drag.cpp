@@ -1,5 +1,6 @@
 #include "ui/toolkit/header_drag.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -86,6 +87,10 @@ void makeFramelessDraggable(QWidget& window, const QString& headerName) {
 void makeSkinMessageBox(QMessageBox& box) {
   if (QWidget* owner = box.parentWidget()) box.setStyleSheet(owner->window()->styleSheet());
   makeFramelessDraggable(box, QString());
+  // The text is most of the box: a press on it moves the box rather than selecting a link.
+  if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
+  }
 }
 
 }  // namespace qel::ui

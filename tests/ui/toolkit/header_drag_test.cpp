@@ -120,12 +120,16 @@ TEST(HeaderDragTest, AMessageBoxIsFramelessMovedByItsBodyAndStyledLikeItsOwner) 
   EXPECT_EQ(box.styleSheet(), owner.styleSheet());
   box.move(50, 50);
   box.show();
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
-  ASSERT_NE(label, nullptr);
-  drag(*label, QPoint(10, 20));
-  EXPECT_EQ(box.pos(), QPoint(60, 70));
+  for (const char* part : {"qt_msgboxex_icon_label", "qt_msgbox_label"}) {
+    auto* label = box.findChild<QLabel*>(QString::fromLatin1(part));
+    ASSERT_NE(label, nullptr) << part;
+    const QPoint before = box.pos();
+    drag(*label, QPoint(10, 20));
+    EXPECT_EQ(box.pos(), before + QPoint(10, 20)) << part;
+  }
+  const QPoint before = box.pos();
   drag(*box.button(QMessageBox::Ok), QPoint(10, 20));
-  EXPECT_EQ(box.pos(), QPoint(60, 70));
+  EXPECT_EQ(box.pos(), before);
 }
 
 }  // namespace
