@@ -11,6 +11,7 @@
 
 #include "knowledge/key_item_name.h"
 #include "platform/debug_log.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_owned.h"
 
@@ -30,7 +31,7 @@ void repolish(QWidget& widget) {
 }  // namespace
 
 KeyPopupWindow::KeyPopupWindow(QtMessageHub* hub, QWidget* parent) : Window(hub, parent) {
-  setWindowFlag(Qt::Dialog);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::ApplicationModal);
 }
 

@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/qt_owned.h"
-#include "ui/toolkit/window_title_room.h"
 
 namespace qel::ui {
 namespace {
@@ -38,8 +38,7 @@ KeyboardMessageSink defaultKeyboardMessageSink() {
     auto* box = qtOwned<QMessageBox>(QMessageBox::Information, parent ? parent->window()->windowTitle() : QString(),
                                      text.isEmpty() ? textId : text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent) box->setStyleSheet(parent->window()->styleSheet());
-    fitTitle(*box);
+    makeSkinMessageBox(*box);
     box->open();
   };
 }
@@ -48,8 +47,7 @@ KeyboardConfirmation defaultKeyboardConfirmation() {
   return [](QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, parent ? parent->window()->windowTitle() : QString(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    if (parent) box.setStyleSheet(parent->window()->styleSheet());
-    fitTitle(box);
+    makeSkinMessageBox(box);
     return box.exec() == QMessageBox::Yes;
   };
 }

@@ -5,6 +5,7 @@
 #include <QSlider>
 
 #include "app/settings_window_values.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 
@@ -13,7 +14,7 @@ namespace qel::ui {
 SleepTimePopup::SleepTimePopup(const std::filesystem::path& settingsFile, WindowId mainWindow, QtMessageHub* hub,
                                QWidget* parent)
     : Window(hub, parent), logic_(AppSettings(settingsFile), hub, mainWindow) {
-  setWindowFlag(Qt::Dialog);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::ApplicationModal);
 }
 

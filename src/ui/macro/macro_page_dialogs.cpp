@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "ui/toolkit/window_title_room.h"
+#include "ui/toolkit/header_drag.h"
 
 namespace qel::ui {
 namespace {
@@ -16,11 +16,10 @@ class QtMacroPageDialogs final : public MacroPageDialogs {
 
   bool message(const QString& title, const QString& text, const QString& ok, const QString& cancel) override {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent_);
-    box.setStyleSheet(parent_ ? parent_->window()->styleSheet() : QString());
+    makeSkinMessageBox(box);
     QPushButton* okButton = box.addButton(ok.isEmpty() ? QStringLiteral("OK") : ok, QMessageBox::AcceptRole);
     if (!cancel.isEmpty()) box.addButton(cancel, QMessageBox::RejectRole);
     box.setDefaultButton(okButton);
-    fitTitle(box);
     box.exec();
     return box.clickedButton() == okButton;
   }

@@ -3,13 +3,14 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 
 namespace qel::ui {
 
 MacroInsertPopup::MacroInsertPopup(std::function<void(bool before)> chosen, QWidget* parent)
     : Window(nullptr, parent), chosen_(std::move(chosen)) {
-  setWindowFlag(Qt::Dialog);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::WindowModal);
 }
 

@@ -11,6 +11,7 @@
 #include "knowledge/key_codes.h"
 #include "macro/macro_item_editor.h"
 #include "messaging/messages.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
@@ -55,7 +56,7 @@ PopMacroSetWindow::PopMacroSetWindow(const MacVkAndText& keys, WindowId mainWind
       keys_(keys),
       mainWindow_(mainWindow),
       capture_([this](const KeyStroke& stroke) { keyCaught(stroke); }) {
-  setWindowFlag(Qt::Dialog);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::WindowModal);
 }
 

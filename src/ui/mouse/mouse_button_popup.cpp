@@ -14,6 +14,7 @@
 #include "macro/macro_transfer.h"
 #include "mouse/mouse_button_functions.h"
 #include "platform/debug_log.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/layout_description_apply.h"
 #include "ui/toolkit/qt_owned.h"
@@ -53,7 +54,7 @@ QString mouseFunctionText(const LanguageTexts* texts, const mouse::MouseButtonBi
 
 MouseButtonPopup::MouseButtonPopup(MouseButtonPopupSetup setup, QWidget* parent)
     : Window(nullptr, parent), setup_(std::move(setup)), button_(setup_.button) {
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::ApplicationModal);
 }
 

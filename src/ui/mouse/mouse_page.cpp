@@ -19,11 +19,11 @@
 #include "mouse/mouse_page_edits.h"
 #include "platform/debug_log.h"
 #include "ui/toolkit/busy_indicator.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
 #include "ui/toolkit/window.h"
-#include "ui/toolkit/window_title_room.h"
 
 namespace qel::ui {
 namespace {
@@ -390,8 +390,7 @@ void MousePage::askImport(const mouse::ImportPlan& plan) {
                                    QMessageBox::Yes | QMessageBox::No, services_.window);
   box->setObjectName(QStringLiteral("MouseImportQuestion"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setStyleSheet(services_.window->styleSheet());
-  fitTitle(*box);
+  makeSkinMessageBox(*box);
   auto kept = std::make_shared<mouse::ImportPlan>(plan);
   QObject::connect(box, &QMessageBox::finished, box, [this, box, kept](int) {
     if (box->clickedButton() != box->button(QMessageBox::Yes) || !session_ || busy()) return;
@@ -423,8 +422,7 @@ void MousePage::showMessage(const std::string& textId, const std::string& detail
                                    services_.window);
   box->setObjectName(QStringLiteral("MouseMessage"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setStyleSheet(services_.window->styleSheet());
-  fitTitle(*box);
+  makeSkinMessageBox(*box);
   box->open();
 }
 

@@ -4,13 +4,16 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 
 namespace qel::ui {
 
 CloseWindow::CloseWindow(int closeOption, int remind, WindowId mainWindow, QtMessageHub* hub, QWidget* parent)
-    : Window(hub, parent), logic_(closeOption, remind), mainWindow_(mainWindow) {}
+    : Window(hub, parent), logic_(closeOption, remind), mainWindow_(mainWindow) {
+  makeFramelessDraggable(*this);
+}
 
 CloseWindow::~CloseWindow() {
   if (loop_) loop_->exit();

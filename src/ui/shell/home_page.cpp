@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/battery_text.h"
 #include "ui/shell/main_window_images.h"
 #include "ui/toolkit/detach_widget.h"
 #include "ui/toolkit/qt_owned.h"
@@ -185,13 +186,14 @@ void HomePage::showBatteryText(std::size_t index) {
   const auto shown = shown_.constFind(index);
   if (it == cards_.end() || !it->battery || !it->batteryText || shown == shown_.cend()) return;
   const QString mark = shown->charging ? QStringLiteral(" ⚡") : QString();
+  const QString reading = QString::fromStdString(shell::batteryText(shown->percent));
   if (shown->percent < 0) {
-    it->batteryText->setText(QStringLiteral("--") + mark);
+    it->batteryText->setText(reading + mark);
     return;
   }
   it->battery->setValue(shown->percent);
   it->battery->setStyleSheet(shown->low ? QStringLiteral("QProgressBar::chunk { background: #ff4d5e; }") : QString());
-  it->batteryText->setText(QStringLiteral("%1%%2").arg(shown->percent).arg(mark));
+  it->batteryText->setText(reading + mark);
 }
 
 }  // namespace qel::ui

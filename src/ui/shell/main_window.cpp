@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <optional>
 
+#include "app/battery_text.h"
 #include "app/device_session.h"
 #include "device/bus_watcher.h"
 #include "device/udev_monitor.h"
@@ -32,10 +33,10 @@
 #include "ui/toolkit/animated_tab_layout.h"
 #include "ui/toolkit/busy_indicator.h"
 #include "ui/toolkit/custom_container.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
-#include "ui/toolkit/window_title_room.h"
 #include "update/update_request.h"
 
 namespace qel::ui {
@@ -293,8 +294,7 @@ void CQelMainWnd::showFileNotices() {
   fileNoticeBox_ = qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
   fileNoticeBox_->setObjectName(QStringLiteral("fileNotice"));
   fileNoticeBox_->setAttribute(Qt::WA_DeleteOnClose);
-  fileNoticeBox_->setStyleSheet(styleSheet());
-  fitTitle(*fileNoticeBox_);
+  makeSkinMessageBox(*fileNoticeBox_);
   fileNoticeBox_->open();
 }
 
@@ -407,7 +407,8 @@ void CQelMainWnd::showCardBattery(int percent, bool low) {
     bar->setStyleSheet(colour.isEmpty() ? QString()
                                         : QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour));
   }
-  if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text"))) text->setText(QString::number(percent));
+  if (auto* text = findChild<QLabel*>(QStringLiteral("battery_Text")))
+    text->setText(QString::fromStdString(shell::batteryText(percent)));
 }
 
 void CQelMainWnd::showInCharge(bool shown) {
@@ -604,8 +605,7 @@ void CQelMainWnd::showMessage(const std::string& text) {
   message_ =
       qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
   message_->setAttribute(Qt::WA_DeleteOnClose);
-  message_->setStyleSheet(styleSheet());
-  fitTitle(*message_);
+  makeSkinMessageBox(*message_);
   message_->open();
 }
 
@@ -759,8 +759,7 @@ void CQelMainWnd::showUpdateMessage(const QString& text) {
   // The reason may carry the server's words: never read them as markup.
   updateBox_->setTextFormat(Qt::PlainText);
   updateBox_->setAttribute(Qt::WA_DeleteOnClose);
-  updateBox_->setStyleSheet(styleSheet());
-  fitTitle(*updateBox_);
+  makeSkinMessageBox(*updateBox_);
   updateBox_->open();
 }
 
@@ -777,6 +776,7 @@ void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
   closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(), QStringLiteral("Close the window?"),
                                    QMessageBox::NoButton, this);
   closeBox_->setAttribute(Qt::WA_DeleteOnClose);
+  makeSkinMessageBox(*closeBox_);
   QPushButton* minimise = closeBox_->addButton(QStringLiteral("Minimise to tray"), QMessageBox::AcceptRole);
   QPushButton* exit = closeBox_->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole);
   closeBox_->addButton(QMessageBox::Cancel);

@@ -9,6 +9,7 @@
 
 #include "app/language_table.h"
 #include "ui/toolkit/combo_box.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 
@@ -41,7 +42,9 @@ SettingWindow::SettingWindow(SettingWindowSetup setup, QtMessageHub* hub, QWidge
     : Window(hub, parent),
       setup_(std::move(setup)),
       logic_(contextOf(setup_, hub)),
-      newerVersion_(setup_.newerVersion) {}
+      newerVersion_(setup_.newerVersion) {
+  makeFramelessDraggable(*this, QStringLiteral("setting_title_bar"));
+}
 
 bool SettingWindow::open(const LayoutLoader& loader, const LanguageTexts& texts, QString* error) {
   if (!loadLayout(loader, QString::fromLatin1(kLayoutName), error)) return false;

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "platform/debug_log.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_owned.h"
-#include "ui/toolkit/window_title_room.h"
 #include "update/download.h"
 #include "update/update_settings.h"
 #include "update/version_files.h"
@@ -32,6 +32,7 @@ bool openWithDesktop(const std::string& address) {
 
 SoftVersionWindow::SoftVersionWindow(SoftVersionContext context, QtMessageHub* hub, QWidget* parent)
     : Window(hub, parent), context_(std::move(context)) {
+  makeFramelessDraggable(*this, QStringLiteral("soft_version_header"));
   if (!context_.startProgram)
     context_.startProgram = [](const std::filesystem::path& p) { return update::startDetached(p); };
   if (!context_.openDocument) context_.openDocument = openWithDesktop;
@@ -104,7 +105,7 @@ void SoftVersionWindow::showMessageBox(const QString& text) {
   auto* box = qtOwned<QMessageBox>(QMessageBox::Information, kMessageTitle, text, QMessageBox::Ok, this);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  fitTitle(*box);
+  makeSkinMessageBox(*box);
   box->open();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/toolkit/color_palette.h"
 #include "ui/toolkit/combo_box.h"
 #include "ui/toolkit/custom_container.h"
+#include "ui/toolkit/style_sheet_paths.h"
 
 namespace qel::ui {
 namespace {
@@ -109,6 +110,7 @@ LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth) cons
     return fail(why.isEmpty() ? QStringLiteral("not a valid layout") : why);
   }
   if (!builder.failures().isEmpty()) return fail(builder.failures().join(QLatin1String("; ")));
+  resolveStyleSheetPaths(*root, QFileInfo(path).absoluteDir());
 
   // Collected first: the layouts filled in bring containers of their own, which their own load fills.
   QList<CustomContainer*> containers = root->findChildren<CustomContainer*>();

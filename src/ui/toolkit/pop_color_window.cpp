@@ -10,6 +10,7 @@
 #include "mouse/colour_file.h"
 #include "platform/debug_log.h"
 #include "ui/toolkit/color_palette.h"
+#include "ui/toolkit/header_drag.h"
 #include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_message_hub.h"
 #include "ui/toolkit/qt_owned.h"
@@ -42,7 +43,7 @@ std::string editText(const Window& window, const char* name) {
 CPopColorWnd::CPopColorWnd(const std::filesystem::path& programFolder, int mode, std::uint32_t initialColour,
                            WindowId owner, QtMessageHub* hub, QWidget* parent)
     : Window(hub, parent), picker_(mouse::colourFilePath(programFolder, mode), mode, initialColour), owner_(owner) {
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  makeFramelessDraggable(*this);
   setWindowModality(Qt::ApplicationModal);
 }
 

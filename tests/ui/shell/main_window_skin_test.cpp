@@ -267,7 +267,7 @@ TEST_F(MainWindowSkinTest, EverySwitchShowsEveryPageAgainAndLeavesNothingBehind)
   ASSERT_GE(before.dpiLevels.size(), 2u);
   ASSERT_EQ(before.mouseName, QStringLiteral("QEL M7 Mouse"));
 
-  ASSERT_EQ(before.statusCard.join(QLatin1String(", ")).toStdString(), "QEL K87 Keyboard, USB cable, 80");
+  ASSERT_EQ(before.statusCard.join(QLatin1String(", ")).toStdString(), "QEL K87 Keyboard, USB cable, 80%");
 
   // Widgets per skin after its first switch: later switches to it must not add any.
   std::map<std::string, std::pair<qsizetype, qsizetype>> widgetsBySkin;
@@ -361,7 +361,7 @@ TEST_F(MainWindowSkinTest, AnEditNotYetWrittenIsStillShownAsSuchAfterSwitches) {
 // switch must not blank it: the last reading stays, and the card says it is silent.
 TEST_F(MainWindowSkinTest, TheNewStatusCardKeepsTheLastReadingOfASilentKeyboard) {
   start();
-  ASSERT_EQ(textOf("battery_Text"), QStringLiteral("80"));
+  ASSERT_EQ(textOf("battery_Text"), QStringLiteral("80%"));
   sim::Faults silent;
   silent.dropReplies = 1000;
   keyboardMemory_->setFaults(silent);
@@ -369,7 +369,7 @@ TEST_F(MainWindowSkinTest, TheNewStatusCardKeepsTheLastReadingOfASilentKeyboard)
   const LanguageTexts texts = LanguageTexts::load(program(), AppSettings(settingsFile()).language());
   EXPECT_EQ(textOf("status_link").toStdString(), texts.text("NotResponding"));
   EXPECT_EQ(textOf("status_device"), QStringLiteral("QEL K87 Keyboard"));
-  EXPECT_EQ(textOf("battery_Text"), QStringLiteral("80"));
+  EXPECT_EQ(textOf("battery_Text"), QStringLiteral("80%"));
   EXPECT_EQ(control<QProgressBar>(QStringLiteral("battery_progress"))->value(), 80);
   keyboardMemory_->setFaults({});
 }

@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, StartsWithTheCableKeyboardAndShowsItsState) {
   const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
   EXPECT_EQ(window_->windowTitle().toStdString(), texts.windowName());
   EXPECT_EQ(window_->core().selectedEntry(), 1);
-  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22%"));
   EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 22);
   EXPECT_TRUE(control<QProgressBar>("battery_progress")
                   ->styleSheet()
@@ -170,21 +170,21 @@ TEST_F(MainWindowTest, ClickingADeviceOpensItsPage) {
 TEST_F(MainWindowTest, TheStatusCardShowsTheDeviceWhosePageIsOpen) {
   plugKeyboardAndMouse();  // the keyboard at 22 %, the mouse at 80 %
   start();
-  ASSERT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+  ASSERT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22%"));
   QTest::mouseClick(control<QPushButton>("btn_mouse_main"), Qt::LeftButton);
   ASSERT_TRUE(pollsAnswered());
-  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80%"));
   EXPECT_EQ(control<QProgressBar>("battery_progress")->value(), 80);
   // The keyboard's own poll no longer takes the card back.
   ASSERT_TRUE(hub_->post(window_->windowId(), {msg::kKeyboardPoll, 1, 0, {}}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hub_->waitForPending(1, std::chrono::milliseconds(0)); }, kDeadlineMs));
   ASSERT_TRUE(pollsAnswered());
   QApplication::processEvents();
-  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80"));
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("80%"));
 
   QTest::mouseClick(control<QPushButton>("btn_kb_main"), Qt::LeftButton);
   ASSERT_TRUE(pollsAnswered());
-  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22%"));
 }
 
 TEST_F(MainWindowTest, TheStatusCardSaysWhenItsDeviceStopsAnswering) {
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, TheStatusCardSaysWhenItsDeviceStopsAnswering) {
   keyboard.memory->setFaults(silent);
   poll(msg::kKeyboardPoll);
   EXPECT_EQ(control<QLabel>("status_link")->text(), notResponding);
-  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22"));  // the last reading stays
+  EXPECT_EQ(control<QLabel>("battery_Text")->text(), QStringLiteral("22%"));  // the last reading stays
 
   keyboard.memory->setFaults({});
   poll(msg::kKeyboardPoll);
@@ -239,6 +239,8 @@ TEST_P(MainWindowLinkTest, BothCardsShowOneOnlineStateAndChargingMark) {
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("device_state"))->text(), QString::fromUtf8(row.state));
     EXPECT_EQ(!control<QWidget>("in_charge")->isHidden(), row.charging);
     EXPECT_EQ(cardBattery.contains(QStringLiteral("⚡")), row.charging) << cardBattery.toStdString();
+    // Both read the level the same way.
+    EXPECT_EQ(QString(cardBattery).remove(QStringLiteral(" ⚡")), control<QLabel>("battery_Text")->text());
     poll(msg::kKeyboardPoll);
   }
 }
@@ -458,6 +460,9 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
         return popup != nullptr;
       },
       kDeadlineMs));
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(popup->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_EQ(popup->windowModality(), Qt::ApplicationModal);
   popup->findChild<QAbstractButton*>(QStringLiteral("NotRemindAgain"))->click();
   QTest::mouseClick(popup->findChild<QAbstractButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
   // 2073 twice and 2074: remind off, minimise (no notification area offscreen: to the task bar).
@@ -465,6 +470,26 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
   EXPECT_EQ(AppSettings(settingsFile_).remind(), 0);
   EXPECT_EQ(AppSettings(settingsFile_).closeOption(), 0);
   EXPECT_EQ(window_->core().remind(), 0);
+}
+
+TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
+  plugKeyboardAndMouse();
+  start();
+  window_->showMessage("The file could not be read.");
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
+        }
+        return box != nullptr;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(box->text(), QStringLiteral("The file could not be read."));
+  EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(box->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_EQ(box->styleSheet(), window_->styleSheet());
+  box->close();
 }
 
 // The header's version button and the settings button open their windows, once each.
@@ -482,7 +507,14 @@ TEST_F(MainWindowTest, HeaderButtonsOpenTheVersionAndSettingsWindows) {
     QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
     QTest::mouseClick(control<QWidget>(button), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindows(name).size() == 1; }, kDeadlineMs)) << name;
-    for (QWidget* shown : visibleWindows(name)) shown->close();  // it is modal
+    for (QWidget* shown : visibleWindows(name)) {
+      // The skin draws its title bar: no desktop frame, still a window-modal dialog of the main window.
+      EXPECT_TRUE(shown->windowFlags().testFlag(Qt::FramelessWindowHint)) << name;
+      EXPECT_EQ(shown->windowFlags() & Qt::WindowType_Mask, Qt::Dialog) << name;
+      EXPECT_EQ(shown->windowModality(), Qt::WindowModal) << name;
+      EXPECT_EQ(shown->parentWidget(), window_.get()) << name;
+      shown->close();  // it is modal
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +41,27 @@ TEST(SoftVersionLayout, BothSkinsHoldEveryControl) {
       EXPECT_NE(window.findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << skin << " " << name;
     }
     EXPECT_NE(window.findChild<QLabel*>(QStringLiteral("lab_IndexVersion")), nullptr) << skin;
+  }
+}
+
+TEST(SoftVersionLayout, TheWindowIsDrawnInTheSkinsDarkColours) {
+  const struct {
+    const char* skin;
+    QRgb ground;
+  } rows[] = {{"res_default", qRgb(0x16, 0x18, 0x1d)}, {"res_black", qRgb(0x05, 0x05, 0x05)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.skin);
+    SoftVersionWindow window({});
+    QString error;
+    ASSERT_TRUE(window.build(LayoutLoader(skinFolder(row.skin)), &error)) << error.toStdString();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+    // Inside the border, below the buttons: the window's own ground.
+    EXPECT_EQ(QColor(image.pixel(6, image.height() - 6)).name().toStdString(), QColor(row.ground).name().toStdString());
+    auto* title = window.findChild<QLabel*>(QStringLiteral("lab_SoftVersionTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->palette().color(QPalette::WindowText).lightness(), 180) << "dark text on a dark ground";
   }
 }
 

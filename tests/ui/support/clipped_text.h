@@ -19,8 +19,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "ui/toolkit/window_title_room.h"
-
 namespace qel::test {
 
 namespace clipped_detail {
@@ -134,7 +132,11 @@ inline void windowTitle(const QWidget& window, const QString& where, QStringList
     cut << QStringLiteral("%1: window %2 has no title").arg(where, window.objectName());
     return;
   }
-  const int need = ui::windowTitleRoom(window);
+  // Title bars show their text in bold beside the bar's icon and its three buttons
+  // (about a square of 32 px each, and margins).
+  QFont bold = window.font();
+  bold.setBold(true);
+  const int need = QFontMetrics(bold).horizontalAdvance(title) + 4 * 32 + 24;
   if (need > window.width()) cut << line(where, window, title, need, window.width()) + QStringLiteral(" (title)");
 }
 
