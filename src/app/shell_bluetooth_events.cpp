@@ -30,7 +30,7 @@ void BluetoothEvents::handle(std::int32_t code, const std::string& text) {
     case BluetoothEventCode::ConnectFailed:
       if (++failures_ >= kBluetoothFailuresShown) {
         failures_ = 0;
-        view_.showMessage(kBluetoothFailureText);
+        view_.showMessage(kBluetoothFailureTextId);
       }
       return;
     case BluetoothEventCode::Battery: {

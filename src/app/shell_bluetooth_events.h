@@ -14,7 +14,8 @@
 
 namespace qel::shell {
 
-inline constexpr const char* kBluetoothFailureText = "蓝牙连接失败，重启软件";
+// The text id of the message shown after repeated failed connections.
+inline constexpr const char* kBluetoothFailureTextId = "BluetoothFailed";
 inline constexpr int kBluetoothFailuresShown = 6;
 
 enum class BluetoothEventCode : std::int32_t {

@@ -73,11 +73,13 @@ struct ConnectionDisplay {
 std::string linkImage(LinkKind kind, bool online);
 ConnectionDisplay connectionDisplay(LinkKind kind, const LinkShown& shown);
 
-// What the cards call a device's state.
+// What the cards call a device's state: text ids of the language files, so that the
+// cards follow the chosen language (the English texts are "Connected", "Offline" and
+// "Not connected").
 namespace state_text {
-inline constexpr const char* kConnected = "Connected";
-inline constexpr const char* kOffline = "Offline";
-inline constexpr const char* kAbsent = "Not connected";
+inline constexpr const char* kConnected = "StateConnected";
+inline constexpr const char* kOffline = "StateOffline";
+inline constexpr const char* kAbsent = "StateAbsent";
 }  // namespace state_text
 
 }  // namespace qel::shell

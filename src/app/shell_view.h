@@ -99,7 +99,8 @@ class ShellView {
   virtual int mouseProfile() const { return 0; }
 
   // Popups and other windows.
-  virtual void showMessage(const std::string&) {}
+  // A message box with the text of a language file's id.
+  virtual void showMessage(const std::string& /*textId*/) {}
   virtual void closeMessagePopup() {}
   virtual void closeOpenPopup() {}
   virtual void showCloseDialog(int /*option*/, int /*remind*/) {}

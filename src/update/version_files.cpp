@@ -72,8 +72,17 @@ bool isServerVersionText(std::string_view text, std::string* why) {
   return false;
 }
 
-std::string versionComparisonText(const std::string& current, const std::string& newest) {
-  return "当前版本" + current + "，最新版本：" + newest;
+std::string versionComparisonText(std::string_view pattern, const std::string& current, const std::string& newest) {
+  // One pass over the pattern: a version that itself holds "%2" stays as the server wrote it.
+  std::string text;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    if (pattern[at] == '%' && at + 1 < pattern.size() && (pattern[at + 1] == '1' || pattern[at + 1] == '2')) {
+      text += pattern[++at] == '1' ? current : newest;
+    } else {
+      text += pattern[at];
+    }
+  }
+  return text;
 }
 
 }  // namespace qel::update

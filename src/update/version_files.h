@@ -23,7 +23,8 @@ std::optional<std::string> readServerMaxVersion(const std::filesystem::path& pro
 // True when a downloaded text is a version description readServerMaxVersion accepts;
 // nothing else may replace a good "SeverVersion.json".
 bool isServerVersionText(std::string_view text, std::string* why = nullptr);
-// The comparison label of the version window.
-std::string versionComparisonText(const std::string& current, const std::string& newest);
+// The comparison label of the version window: the language's pattern ("VersionComparison")
+// with %1 the installed and %2 the newest version.
+std::string versionComparisonText(std::string_view pattern, const std::string& current, const std::string& newest);
 
 }  // namespace qel::update

@@ -1,6 +1,6 @@
 // The shipped language files against the shipped skins: every text id a layout asks
-// for ("textId" properties of the .ui files) is in each of the five complete languages,
-// and those languages carry every id English has.
+// for ("textId" and "toolTipId" properties of the .ui files) is in each of the five
+// complete languages, and those languages carry every id English has.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string unescapeXml(std::string text) {
 
 // text id -> the layouts that use it
 std::map<std::string, std::set<std::string>> layoutTextIds() {
-  static const std::regex property(R"re(<property\s+name="textId"[^>]*>\s*<string>([^<]*)</string>)re");
+  static const std::regex property(R"re(<property\s+name="(?:textId|toolTipId)"[^>]*>\s*<string>([^<]*)</string>)re");
   std::map<std::string, std::set<std::string>> ids;
   for (const char* skin : {"res/res_default", "res/res_black"}) {
     const fs::path folder = test::sourceDir() / skin;

@@ -141,7 +141,7 @@ TEST_F(ShellDevices, BluetoothEvents) {
   start();
   // Five failures in a row show nothing; the sixth shows the message once.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(deliver(text(2065, "failed", 0, 3)), Lines{});
-  EXPECT_EQ(deliver(text(2065, "failed", 0, 3)), (Lines{std::string("message ") + kBluetoothFailureText}));
+  EXPECT_EQ(deliver(text(2065, "failed", 0, 3)), (Lines{std::string("message ") + kBluetoothFailureTextId}));
   EXPECT_EQ(core_->bluetoothFailures(), 0);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(deliver(text(2065, "failed", 0, 3)), Lines{});
   EXPECT_EQ(deliver(text(2065, "connected", 0, 1)), Lines{});

@@ -56,8 +56,9 @@ TEST(VersionFiles, ReadAndCompare) {
   const auto local = readLocalVersion(dir.path());
   ASSERT_TRUE(local);
   EXPECT_EQ(local->severCenterUrl, "http://x/v.json");
-  EXPECT_EQ(versionComparisonText(local->curVersion, *readServerMaxVersion(dir.path())),
+  EXPECT_EQ(versionComparisonText("当前版本%1，最新版本：%2", local->curVersion, *readServerMaxVersion(dir.path())),
             "当前版本1.0.2，最新版本：1.1.0");
+  EXPECT_EQ(versionComparisonText("%2 > %1", "1.0%2", "2.0%1"), "2.0%1 > 1.0%2");
   dir.write("SeverVersion.json", R"({"SeverVersion": {"MaxVersion": 5}})");
   EXPECT_FALSE(readServerMaxVersion(dir.path()));
 }

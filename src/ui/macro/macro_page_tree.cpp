@@ -284,7 +284,7 @@ void MacroPage::reportStatus(EditStatus status) {
       ask("Error", "MacroSaveErr", false);
       break;
     case EditStatus::GuidFailed:
-      tell(QStringLiteral("generate guid failed!"));
+      tell(text("MacroGuidErr"));
       break;
     default:
       break;

@@ -85,8 +85,8 @@ bool PopMacroSetWindow::open(const LayoutLoader& loader, const LanguageTexts& te
 
   if (auto* list = findChild<QComboBox*>(QStringLiteral("btn_Modify_MouseType"))) {
     list->clear();
-    list->addItems({QStringLiteral("Left Click"), QStringLiteral("Middle Click"), QStringLiteral("Right Click"),
-                    languageText(texts, QStringLiteral("MacroMouse4")),
+    list->addItems({languageText(texts, QStringLiteral("MouseFn1")), languageText(texts, QStringLiteral("MouseFn2")),
+                    languageText(texts, QStringLiteral("MouseFn3")), languageText(texts, QStringLiteral("MacroMouse4")),
                     languageText(texts, QStringLiteral("MacroMouse5"))});
   }
   if (auto* list = findChild<QComboBox*>(QStringLiteral("btn_Motify_XYType"))) {

@@ -11,7 +11,9 @@
 
 #include "app/battery_text.h"
 #include "ui/shell/main_window_images.h"
+#include "ui/shell/shown_text.h"
 #include "ui/toolkit/detach_widget.h"
+#include "ui/toolkit/language_texts.h"
 #include "ui/toolkit/qt_owned.h"
 #include "ui/toolkit/window.h"
 
@@ -20,17 +22,23 @@ namespace {
 
 constexpr int kColumns = 3;
 
-QString kindText(int devType) {
+QString kindTextId(int devType) {
   switch (devType) {
     case 1:
-      return QStringLiteral("MOUSE");
+      return QStringLiteral("KindMouse");
     case 2:
-      return QStringLiteral("KEYBOARD");
+      return QStringLiteral("KindKeyboard");
     case 3:
-      return QStringLiteral("PAD");
+      return QStringLiteral("KindPad");
     default:
-      return QStringLiteral("DEVICE");
+      return QStringLiteral("KindDevice");
   }
+}
+
+QString stateTextId(bool present, bool online) {
+  return QString::fromLatin1(!present ? shell::state_text::kAbsent
+                             : online ? shell::state_text::kConnected
+                                      : shell::state_text::kOffline);
 }
 
 void setPresentProperty(QWidget* widget, bool present) {
@@ -42,8 +50,8 @@ void setPresentProperty(QWidget* widget, bool present) {
 
 }  // namespace
 
-HomePage::HomePage(Window& window, QString resFolder, QString programFolder)
-    : window_(window), resFolder_(std::move(resFolder)), programFolder_(std::move(programFolder)) {}
+HomePage::HomePage(Window& window, QString resFolder, QString programFolder, const LanguageTexts& texts)
+    : window_(window), texts_(texts), resFolder_(std::move(resFolder)), programFolder_(std::move(programFolder)) {}
 
 void HomePage::attach(QWidget* root) {
   cards_.clear();
@@ -99,20 +107,22 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     button->setIcon(icon);
     button->setIconSize(QSize(190, 100));
     button->setFixedHeight(108);
-    button->setToolTip(QStringLiteral("Configure %1").arg(QString::fromStdString(item.displayName)));
+    const QString displayName = QString::fromStdString(item.displayName);
+    button->setToolTip(languageText(texts_, QStringLiteral("ConfigureDevice")).arg(displayName));
     column->addWidget(button, 0, Qt::AlignHCenter);
 
-    auto* kind = qtOwned<QLabel>(kindText(item.devType), frame);
+    auto* kind = qtOwned<QLabel>(frame);
     kind->setObjectName(QStringLiteral("device_kind"));
+    showTextOf(*kind, texts_, kindTextId(item.devType));
     column->addWidget(kind);
-    auto* name = qtOwned<QLabel>(QString::fromStdString(item.displayName), frame);
+    auto* name = qtOwned<QLabel>(displayName, frame);
     name->setObjectName(QStringLiteral("device_name"));
     column->addWidget(name);
 
     if (item.units.size() > 1) {
       auto* units = qtOwned<QComboBox>(frame);
       units->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(kUnitPrefix)).arg(item.index));
-      units->setToolTip(QStringLiteral("Unit in use"));
+      units->setToolTip(languageText(texts_, QStringLiteral("UnitInUse")));
       for (const auto& unit : item.units) units->addItem(QString::fromStdString(unit));
       units->setCurrentText(QString::fromStdString(item.unit));
       column->addWidget(units);
@@ -124,11 +134,9 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     connection->setFixedSize(24, 24);
     connection->setScaledContents(true);
     row->addWidget(connection);
-    const char* stateText = !item.present ? shell::state_text::kAbsent
-                            : item.online ? shell::state_text::kConnected
-                                          : shell::state_text::kOffline;
-    auto* state = qtOwned<QLabel>(QString::fromLatin1(stateText), frame);
+    auto* state = qtOwned<QLabel>(frame);
     state->setObjectName(QStringLiteral("device_state"));
+    showTextOf(*state, texts_, stateTextId(item.present, item.online));
     row->addWidget(state, 1);
     column->addLayout(row);
 
@@ -151,7 +159,7 @@ void HomePage::showDevices(const std::vector<shell::DeviceListItem>& items) {
     grid->addWidget(frame, position / kColumns, position % kColumns);
     ++position;
     window_.adopt(*frame);
-    cards_.insert(item.index, Card{frame, connection, state, battery, batteryText});
+    cards_.insert(item.index, Card{frame, connection, state, battery, batteryText, displayName});
     if (item.present) {
       showBatteryText(item.index);
     } else {
@@ -164,12 +172,23 @@ void HomePage::showConnection(std::size_t index, const QString& image, bool onli
   const auto it = cards_.find(index);
   if (it == cards_.end() || !it->connection) return;
   it->connection->setPixmap(loadPixmap(programFolder_, image, QSize(48, 48)));
-  if (it->state) {
-    it->state->setText(QString::fromLatin1(online ? shell::state_text::kConnected : shell::state_text::kOffline));
-  }
+  if (it->state) showTextOf(*it->state, texts_, stateTextId(true, online));
   if (charging) {
     shown_[index].charging = *charging;
     showBatteryText(index);
+  }
+}
+
+void HomePage::retranslate() {
+  const QString configure = languageText(texts_, QStringLiteral("ConfigureDevice"));
+  for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
+    if (!it->frame) continue;
+    const QString buttonName = QStringLiteral("%1%2").arg(QLatin1String(kButtonPrefix)).arg(it.key());
+    if (auto* button = it->frame->findChild<QToolButton*>(buttonName))
+      button->setToolTip(configure.arg(it->displayName));
+    if (auto* units = it->frame->findChild<QComboBox*>()) {
+      units->setToolTip(languageText(texts_, QStringLiteral("UnitInUse")));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/language_file.h"
 #include "app/shell_view.h"
 
 class QWidget;
@@ -31,8 +32,9 @@ class HomePage {
   static constexpr const char* kUnitPrefix = "dev_unit_";
 
   // resFolder: the folder catalogue images are relative to; programFolder: for
-  // the program's own images ("res/Home/...").
-  HomePage(Window& window, QString resFolder, QString programFolder);
+  // the program's own images ("res/Home/..."). texts: the window's current language,
+  // which the cards' texts come from (kept by reference: it changes with the language).
+  HomePage(Window& window, QString resFolder, QString programFolder, const LanguageTexts& texts);
 
   // Attaches to the loaded layout (its "device_list").
   void attach(QWidget* root);
@@ -41,6 +43,9 @@ class HomePage {
   // left as it is), all as the core decided them for both cards.
   void showConnection(std::size_t index, const QString& image, bool online, std::optional<bool> charging);
   void showBattery(std::size_t index, int percent, bool low);
+  // The cards' tool tips in the current language (their labels follow with the window's
+  // texts, by their ids).
+  void retranslate();
 
   // The catalogue index of a card's button name, or -1.
   static int indexOf(const QString& buttonName);
@@ -55,6 +60,7 @@ class HomePage {
     QPointer<QLabel> state;
     QPointer<QProgressBar> battery;
     QPointer<QLabel> batteryText;
+    QString displayName;  // for the button's tool tip
   };
 
   // What a present device's card last showed: kept when the list is rebuilt, so that a
@@ -67,6 +73,7 @@ class HomePage {
   void showBatteryText(std::size_t index);
 
   Window& window_;
+  const LanguageTexts& texts_;
   QString resFolder_;
   QString programFolder_;
   QPointer<QWidget> list_;

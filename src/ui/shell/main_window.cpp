@@ -29,6 +29,7 @@
 #include "ui/shell/close_window.h"
 #include "ui/shell/main_window_images.h"
 #include "ui/shell/setting_window.h"
+#include "ui/shell/shown_text.h"
 #include "ui/shell/soft_version_window.h"
 #include "ui/toolkit/animated_tab_layout.h"
 #include "ui/toolkit/busy_indicator.h"
@@ -65,7 +66,7 @@ class StatusCardCopy {
   explicit StatusCardCopy(const QWidget& window) {
     for (const char* name : kTexts) {
       if (auto* label = window.findChild<QLabel*>(QLatin1String(name)))
-        texts_.insert(QLatin1String(name), label->text());
+        texts_.insert(QLatin1String(name), {label->text(), label->property(kTextIdProperty)});
     }
     if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress"))) {
       percent_ = bar->value();
@@ -75,8 +76,12 @@ class StatusCardCopy {
     if (auto* label = window.findChild<QWidget*>(QStringLiteral("in_charge"))) charging_ = !label->isHidden();
   }
   void showIn(const QWidget& window) const {
+    // The text id goes along, so that a language change re-words the copy too.
     for (auto it = texts_.begin(); it != texts_.end(); ++it) {
-      if (auto* label = window.findChild<QLabel*>(it.key())) label->setText(it.value());
+      if (auto* label = window.findChild<QLabel*>(it.key())) {
+        label->setText(it->first);
+        label->setProperty(kTextIdProperty, it->second);
+      }
     }
     if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("battery_progress")); bar && percent_) {
       bar->setValue(*percent_);
@@ -90,19 +95,22 @@ class StatusCardCopy {
 
  private:
   static constexpr const char* kTexts[] = {"status_device", "status_link", "battery_Text"};
-  QHash<QString, QString> texts_;
+  QHash<QString, std::pair<QString, QVariant>> texts_;  // text and text id
   std::optional<int> percent_;
   QString barStyle_;
   QPixmap connection_;
   bool charging_ = false;
 };
 
-QString linkText(const std::string& image) {
-  if (image == shell::image::kBluetooth) return QStringLiteral("Bluetooth");
-  if (image == shell::image::kReceiver) return QStringLiteral("2.4G receiver");
-  if (image == shell::image::kReceiverLost) return QStringLiteral("2.4G · no signal");
-  return QStringLiteral("USB cable");
+QString linkTextId(const std::string& image) {
+  if (image == shell::image::kBluetooth) return QStringLiteral("LinkBluetooth");
+  if (image == shell::image::kReceiver) return QStringLiteral("LinkReceiver");
+  if (image == shell::image::kReceiverLost) return QStringLiteral("LinkReceiverLost");
+  return QStringLiteral("LinkUsb");
 }
+
+// A message box's text id, for re-wording it while it is open.
+constexpr char kMessageIdProperty[] = "messageId";
 
 }  // namespace
 
@@ -111,7 +119,7 @@ CQelMainWnd::CQelMainWnd(QtMessageHub& hub, MainWindowSetup setup)
       setup_(std::move(setup)),
       loader_(QString::fromStdString(setup_.programFolder.string())),
       home_(*this, QString::fromStdString((setup_.programFolder / "res").string()),
-            QString::fromStdString(setup_.programFolder.string())),
+            QString::fromStdString(setup_.programFolder.string()), texts_),
       tray_(*this, QStringLiteral("tray"), setup_.notificationArea) {
   // A window hidden to an area that goes away comes back to the task bar.
   tray_.onAreaChanged([this](bool present) {
@@ -382,13 +390,14 @@ void CQelMainWnd::showConnection(const shell::ConnectionDisplay& display) {
   }
   if (display.inChargeShown) showInCharge(*display.inChargeShown);
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
-    link->setText(display.linked ? linkText(display.image) : QString::fromLatin1(shell::state_text::kOffline));
+    showTextOf(*link, texts_,
+               display.linked ? linkTextId(display.image) : QString::fromLatin1(shell::state_text::kOffline));
   }
 }
 
 void CQelMainWnd::showNotResponding(shell::Page /*page*/) {
   if (auto* link = findChild<QLabel*>(QStringLiteral("status_link"))) {
-    link->setText(QString::fromStdString(texts_.text("NotResponding")));
+    showTextOf(*link, texts_, QStringLiteral("NotResponding"));
   }
 }
 
@@ -431,12 +440,14 @@ void CQelMainWnd::showDevices(const std::vector<shell::DeviceListItem>& items) {
     home_.showConnection(item.index, QString::fromStdString(item.connectionImage), item.online, std::nullopt);
     if (item.selected) {
       if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
-        name->setText(QString::fromStdString(item.displayName));
+        showDataText(*name, QString::fromStdString(item.displayName));
       }
     }
   }
   if (!core_->deviceInUse()) {
-    if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) name->setText(QStringLiteral("No device"));
+    if (auto* name = findChild<QLabel*>(QStringLiteral("status_device"))) {
+      showTextOf(*name, texts_, QStringLiteral("NoDevice"));
+    }
   }
 }
 
@@ -453,6 +464,8 @@ void CQelMainWnd::applyLanguage(int index) {
   // The other open windows of the program follow too.
   if (closeWindow_) applyLanguageTexts(*closeWindow_, texts_);
   if (auto* version = dynamic_cast<SoftVersionWindow*>(versionWindow_.data())) version->retranslate(texts_);
+  home_.retranslate();
+  if (message_) message_->setText(languageText(texts_, message_->property(kMessageIdProperty).toString()));
   for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
     if (each) each->retranslate();
   }
@@ -600,10 +613,11 @@ int CQelMainWnd::mouseProfile() const { return mousePage_ ? mousePage_->currentP
 
 // ---- Popups ----
 
-void CQelMainWnd::showMessage(const std::string& text) {
+void CQelMainWnd::showMessage(const std::string& textId) {
   if (message_) message_->close();
-  message_ =
-      qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), QString::fromStdString(text), QMessageBox::Ok, this);
+  const QString id = QString::fromStdString(textId);
+  message_ = qtOwned<QMessageBox>(QMessageBox::Warning, windowTitle(), languageText(texts_, id), QMessageBox::Ok, this);
+  message_->setProperty(kMessageIdProperty, id);
   message_->setAttribute(Qt::WA_DeleteOnClose);
   makeSkinMessageBox(*message_);
   message_->open();
@@ -773,15 +787,16 @@ void CQelMainWnd::destroySettingWindow() {
 // Until the settings part's close popup is wired in: the same three answers, through
 // the same messages (2073 twice, then 2074).
 void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
-  closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(), QStringLiteral("Close the window?"),
-                                   QMessageBox::NoButton, this);
+  closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(),
+                                   languageText(texts_, QStringLiteral("CloseAsk")), QMessageBox::NoButton, this);
   closeBox_->setAttribute(Qt::WA_DeleteOnClose);
   makeSkinMessageBox(*closeBox_);
-  QPushButton* minimise = closeBox_->addButton(QStringLiteral("Minimise to tray"), QMessageBox::AcceptRole);
-  QPushButton* exit = closeBox_->addButton(QStringLiteral("Exit"), QMessageBox::DestructiveRole);
+  QPushButton* minimise =
+      closeBox_->addButton(languageText(texts_, QStringLiteral("Minimize")), QMessageBox::AcceptRole);
+  QPushButton* exit = closeBox_->addButton(languageText(texts_, QStringLiteral("Exit")), QMessageBox::DestructiveRole);
   closeBox_->addButton(QMessageBox::Cancel);
   closeBox_->setDefaultButton(option == 1 ? exit : minimise);
-  auto* dontAsk = qtOwned<QCheckBox>(QStringLiteral("Do not ask again"));
+  auto* dontAsk = qtOwned<QCheckBox>(languageText(texts_, QStringLiteral("NotRemindAgain")));
   dontAsk->setChecked(remind == 0);
   closeBox_->setCheckBox(dontAsk);
   QMessageBox* box = closeBox_;

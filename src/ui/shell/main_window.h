@@ -142,7 +142,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showPagePresence(shell::Page which, bool present) override;
   void deviceReturned(shell::Page which) override;
   int mouseProfile() const override;
-  void showMessage(const std::string& text) override;
+  void showMessage(const std::string& textId) override;
   void closeMessagePopup() override;
   void closeOpenPopup() override;
   void showCloseDialog(int option, int remind) override;

@@ -57,6 +57,7 @@ bool SoftVersionWindow::build(const LayoutLoader& loader, QString* error) {
 void SoftVersionWindow::retranslate(const LanguageTexts& texts) {
   context_.texts = texts;
   applyLanguageTexts(*this, texts);
+  if (comparisonShown_) showComparisonText();
 }
 
 QString SoftVersionWindow::text(const char* id) const { return languageText(context_.texts, QString::fromLatin1(id)); }
@@ -102,7 +103,8 @@ void SoftVersionWindow::startRequest(Request request, std::function<Completion()
 
 void SoftVersionWindow::showMessageBox(const QString& text) {
   // Window-modal and not blocking: the window's event loop goes on.
-  auto* box = qtOwned<QMessageBox>(QMessageBox::Information, kMessageTitle, text, QMessageBox::Ok, this);
+  auto* box =
+      qtOwned<QMessageBox>(QMessageBox::Information, this->text("VersionMessageTitle"), text, QMessageBox::Ok, this);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   makeSkinMessageBox(*box);
@@ -122,7 +124,7 @@ void SoftVersionWindow::downloadServerVersion() {
 
 void SoftVersionWindow::showVersionComparison() {
   if (!std::ifstream(context_.programFolder / "SeverVersion.json").is_open()) {
-    showMessageBox(QStringLiteral("文件不存在"));
+    showMessageBox(text("VersionFileMissing"));
     return;
   }
   const auto newest = update::readServerMaxVersion(context_.programFolder);
@@ -133,8 +135,14 @@ void SoftVersionWindow::showVersionComparison() {
     currentVersion_ = local->curVersion;
     serverCenterUrl_ = local->severCenterUrl;
   }
+  comparisonShown_ = true;
+  showComparisonText();
+}
+
+void SoftVersionWindow::showComparisonText() {
   if (auto* label = control<QLabel>(QStringLiteral("lab_IndexVersion"))) {
-    label->setText(QString::fromStdString(update::versionComparisonText(currentVersion_, newestVersion_)));
+    const std::string pattern = context_.texts.text("VersionComparison");
+    label->setText(QString::fromStdString(update::versionComparisonText(pattern, currentVersion_, newestVersion_)));
   }
 }
 
@@ -145,14 +153,14 @@ void SoftVersionWindow::startUpgrade() {
     return;
   }
   debugLog("version window: cannot start " + program.string());
-  showMessageBox(QStringLiteral("找不到 Upgrade.exe"));
+  showMessageBox(text("VersionUpgraderMissing"));
 }
 
 void SoftVersionWindow::testOnline() {
   const auto address = update::readUpdateSettings(context_.settingsFile).onlineCheckUrl;
   startRequest(Online, [this, address, http = context_.http]() -> Completion {
     const bool online = update::IsOnline(address, http);
-    return [this, online] { showMessageBox(online ? QStringLiteral("有网") : QStringLiteral("无网")); };
+    return [this, online] { showMessageBox(text(online ? "VersionOnline" : "VersionOffline")); };
   });
 }
 

@@ -42,7 +42,6 @@ struct SoftVersionContext {
 class SoftVersionWindow : public Window {
  public:
   static inline const QString kLayoutName = QStringLiteral("SoftVersion.xml");
-  static inline const QString kMessageTitle = QStringLiteral("提示框");
 
   explicit SoftVersionWindow(SoftVersionContext context, QtMessageHub* hub = nullptr, QWidget* parent = nullptr);
   // Cancels an installer download and waits for running requests (the others are
@@ -74,6 +73,7 @@ class SoftVersionWindow : public Window {
 
   void downloadServerVersion();
   void showVersionComparison();
+  void showComparisonText();
   void startUpgrade();
   void testOnline();
   void downloadInstaller();
@@ -88,6 +88,7 @@ class SoftVersionWindow : public Window {
   std::string currentVersion_;
   std::string serverCenterUrl_;
   std::string newestVersion_;
+  bool comparisonShown_ = false;                             // re-worded with the language
   int pending_ = 0;                                          // UI thread
   std::uint64_t downloadShown_ = 0;                          // UI thread
   std::atomic<bool> cancelDownload_{false};                  // set on the UI thread, read by the worker

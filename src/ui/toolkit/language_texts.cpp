@@ -43,6 +43,10 @@ int applyLanguageTexts(QWidget& root, const LanguageTexts& texts) {
   QList<QWidget*> controls = root.findChildren<QWidget*>();
   controls.prepend(&root);
   for (QWidget* control : controls) {
+    if (const QVariant tip = control->property(kToolTipIdProperty); tip.isValid() && !tip.toString().isEmpty()) {
+      control->setToolTip(languageText(texts, tip.toString()));
+      ++applied;
+    }
     const QVariant id = control->property(kTextIdProperty);
     if (!id.isValid() || id.toString().isEmpty()) continue;
     const QString text = languageText(texts, id.toString());

@@ -26,6 +26,8 @@
 
 #include "app/device_session.h"
 #include "app/language_file.h"
+#include "app/language_table.h"
+#include "app/shell_bluetooth_events.h"
 #include "messaging/messages.h"
 #include "platform/file_notices.h"
 #include "platform/ini_profile.h"
@@ -217,7 +219,7 @@ struct LinkRow {
   const char* product;
   std::size_t card;
   std::uint8_t status, battery;
-  const char* link;   // the status card's link text
+  const char* link;   // the text id of the status card's link
   const char* state;  // the home card's
   bool charging;
 };
@@ -229,14 +231,15 @@ TEST_P(MainWindowLinkTest, BothCardsShowOneOnlineStateAndChargingMark) {
   auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, row.productId, row.product, "kb");
   keyboard.memory->setStatus(row.status, row.battery);
   start();
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), AppSettings(settingsFile_).language());
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "after start" : "after another poll");
     auto* button = shownControl<QToolButton>(QByteArray("dev_" + QByteArray::number(qulonglong(row.card))).data());
     ASSERT_NE(button, nullptr);
     auto* card = button->parentWidget();
     const QString cardBattery = card->findChild<QLabel*>(QStringLiteral("device_battery_text"))->text();
-    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.link));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("device_state"))->text(), QString::fromUtf8(row.state));
+    EXPECT_EQ(control<QLabel>("status_link")->text().toStdString(), texts.text(row.link));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("device_state"))->text().toStdString(), texts.text(row.state));
     EXPECT_EQ(!control<QWidget>("in_charge")->isHidden(), row.charging);
     EXPECT_EQ(cardBattery.contains(QStringLiteral("⚡")), row.charging) << cardBattery.toStdString();
     // Both read the level the same way.
@@ -247,11 +250,11 @@ TEST_P(MainWindowLinkTest, BothCardsShowOneOnlineStateAndChargingMark) {
 
 INSTANTIATE_TEST_SUITE_P(Links, MainWindowLinkTest,
                          testing::Values(LinkRow{"receiver, device off", 0x4016, "QEL 2.4G Receiver", 1, 0, 0xE4,
-                                                 "Offline", "Offline", false},
+                                                 "StateOffline", "StateOffline", false},
                                          LinkRow{"receiver, device charging", 0x4016, "QEL 2.4G Receiver", 1, 1, 0xE4,
-                                                 "2.4G receiver", "Connected", true},
+                                                 "LinkReceiver", "StateConnected", true},
                                          LinkRow{"cable, battery bit 7 set", 0x4015, "QEL K87 Keyboard", 0, 1, 0xD6,
-                                                 "USB cable", "Connected", false}),
+                                                 "LinkUsb", "StateConnected", false}),
                          [](const testing::TestParamInfo<LinkRow>& info) {
                            std::string name = info.param.what;
                            for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -475,7 +478,7 @@ TEST_F(MainWindowTest, ClosePopupChoicesReachTheSettingsAndTheWindow) {
 TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
   plugKeyboardAndMouse();
   start();
-  window_->showMessage("The file could not be read.");
+  window_->showMessage(shell::kBluetoothFailureTextId);
   QMessageBox* box = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -485,8 +488,16 @@ TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
         return box != nullptr;
       },
       kDeadlineMs));
-  EXPECT_EQ(box->text(), QStringLiteral("The file could not be read."));
+  EXPECT_FALSE(box->text().isEmpty());
+  EXPECT_NE(box->text(), QString::fromLatin1(shell::kBluetoothFailureTextId));
   EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+  // Without the desktop's title bar the title is the box's own header, whole.
+  auto* title = box->findChild<QLabel*>(QStringLiteral("msgbox_title"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_EQ(title->text(), box->windowTitle());
+  EXPECT_FALSE(title->text().isEmpty());
+  EXPECT_GE(title->width(), title->sizeHint().width());
   EXPECT_EQ(box->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
   EXPECT_EQ(box->styleSheet(), window_->styleSheet());
   box->close();
@@ -548,6 +559,127 @@ TEST_F(MainWindowTest, ALanguageChangeReachesEveryOpenWindow) {
   }
   EXPECT_EQ(AppSettings(settingsFile_).language(), 1);
   settings->close();
+}
+
+// What the window's own code writes (the status card, the home cards, the header's tool
+// tips, the Bluetooth message) comes from the language files and follows a language
+// change; a device's name is data and stays as it is.
+struct ShownTexts {
+  const char* code;
+  const char* noDevice;
+  const char* cable;
+  const char* offline;
+  const char* connected;
+  const char* absent;
+  const char* keyboardKind;
+  const char* mouseKind;
+  const char* closeTip;
+  const char* chargingTip;
+  const char* bluetoothFailure;
+};
+
+constexpr ShownTexts kShownTexts[] = {
+    {"lan_de", "Kein Gerät", "USB-Kabel", "Offline", "Verbunden", "Nicht verbunden", "TASTATUR", "MAUS", "Schließen",
+     "Lädt", "Bluetooth-Verbindung fehlgeschlagen. Bitte das Programm neu starten."},
+    {"lan_cn", "无设备", "USB 有线", "离线", "已连接", "未连接", "键盘", "鼠标", "关闭", "充电中",
+     "蓝牙连接失败，重启软件"},
+    {"lan_en", "No device", "USB cable", "Offline", "Connected", "Not connected", "KEYBOARD", "MOUSE", "Close",
+     "Charging", "Bluetooth connection failed. Please restart the program."},
+};
+
+class MainWindowLanguageTest : public MainWindowTest {
+ protected:
+  void changeLanguage(const char* code) {
+    ASSERT_TRUE(
+        hub_->post(window_->windowId(), {msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>(code)}));
+    const QString devices =
+        QString::fromStdString(LanguageTexts::load(test::sourceDir(), languageIndexOfCode(code)).text("NavDevices"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<QAbstractButton>("btn_home")->text() == devices; }, kDeadlineMs))
+        << code;
+  }
+  QString cardText(std::size_t card, const char* name) const {
+    auto* button = shownControl<QToolButton>(QByteArray("dev_" + QByteArray::number(qulonglong(card))).data());
+    if (!button) return QStringLiteral("<no card %1>").arg(card);
+    return button->parentWidget()->findChild<QLabel*>(QLatin1String(name))->text();
+  }
+};
+
+TEST_F(MainWindowLanguageTest, TheStatusCardAndHomeCardsOfADeviceOnItsCableFollowTheLanguage) {
+  plugKeyboardAndMouse();
+  start();
+  const QString deviceName = control<QLabel>("status_device")->text();
+  ASSERT_FALSE(deviceName.isEmpty());
+  for (const ShownTexts& row : kShownTexts) {
+    SCOPED_TRACE(row.code);
+    changeLanguage(row.code);
+    EXPECT_EQ(control<QLabel>("status_device")->text(), deviceName);  // a name, not a text of the language
+    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.cable));
+    EXPECT_EQ(cardText(0, "device_kind"), QString::fromUtf8(row.keyboardKind));
+    EXPECT_EQ(cardText(0, "device_state"), QString::fromUtf8(row.connected));
+    EXPECT_EQ(cardText(1, "device_state"), QString::fromUtf8(row.absent));  // the receiver is not plugged in
+    EXPECT_EQ(cardText(2, "device_kind"), QString::fromUtf8(row.mouseKind));
+    EXPECT_EQ(control<QWidget>("btn_close")->toolTip(), QString::fromUtf8(row.closeTip));
+    EXPECT_EQ(control<QWidget>("in_charge")->toolTip(), QString::fromUtf8(row.chargingTip));
+    // A poll in the new language writes the same texts again.
+    poll(msg::kKeyboardPoll);
+    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.cable));
+  }
+}
+
+TEST_F(MainWindowLanguageTest, AKeyboardBehindItsReceiverShowsOfflineInEachLanguage) {
+  auto keyboard = backend_->addDevice(sim::DeviceKind::Keyboard, 0x3151, 0x4016, "QEL 2.4G Receiver", "kb");
+  keyboard.memory->setStatus(0, 0xE4);
+  start();
+  for (const ShownTexts& row : kShownTexts) {
+    SCOPED_TRACE(row.code);
+    changeLanguage(row.code);
+    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.offline));
+    EXPECT_EQ(cardText(1, "device_state"), QString::fromUtf8(row.offline));
+    poll(msg::kKeyboardPoll);
+    EXPECT_EQ(control<QLabel>("status_link")->text(), QString::fromUtf8(row.offline));
+    EXPECT_EQ(cardText(1, "device_state"), QString::fromUtf8(row.offline));
+  }
+}
+
+TEST_F(MainWindowLanguageTest, WithoutADeviceTheStatusCardSaysSoInEachLanguage) {
+  window_ = std::make_unique<CQelMainWnd>(*hub_, setup(test::sourceDir()));
+  QString error;
+  ASSERT_TRUE(window_->create(&error)) << error.toStdString();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->core().firstScanShown(); }, kDeadlineMs));
+  for (const ShownTexts& row : kShownTexts) {
+    SCOPED_TRACE(row.code);
+    changeLanguage(row.code);
+    EXPECT_EQ(control<QLabel>("status_device")->text(), QString::fromUtf8(row.noDevice));
+    EXPECT_EQ(cardText(0, "device_state"), QString::fromUtf8(row.absent));
+    EXPECT_EQ(cardText(0, "device_kind"), QString::fromUtf8(row.keyboardKind));
+  }
+}
+
+TEST_F(MainWindowLanguageTest, TheBluetoothFailureMessageIsInTheLanguageAndFollowsIt) {
+  plugKeyboardAndMouse();
+  start();
+  changeLanguage("lan_de");
+  for (int i = 0; i < shell::kBluetoothFailuresShown; ++i) {
+    ASSERT_TRUE(
+        hub_->post(window_->windowId(), {msg::kBluetoothEvent, 0, 3, std::make_shared<const std::string>("failed")}));
+  }
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* each : window_->findChildren<QMessageBox*>()) {
+          if (each->isVisible()) box = each;
+        }
+        return box != nullptr;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(box->text(), QString::fromUtf8(kShownTexts[0].bluetoothFailure));
+  for (const ShownTexts& row : kShownTexts) {
+    SCOPED_TRACE(row.code);
+    changeLanguage(row.code);
+    EXPECT_EQ(box->text(), QString::fromUtf8(row.bluetoothFailure));
+  }
+  box->close();
 }
 
 TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {

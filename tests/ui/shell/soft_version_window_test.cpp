@@ -152,7 +152,7 @@ class SoftVersionWindowTest : public testing::Test {
   std::string takeBox() {
     QMessageBox* box = openBox();
     if (!box) return {};
-    EXPECT_EQ(box->windowTitle(), SoftVersionWindow::kMessageTitle);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Notice"));
     const std::string text = box->text().toStdString();
     box->done(QMessageBox::Ok);
     return text;
@@ -194,14 +194,14 @@ TEST_F(SoftVersionWindowTest, DownloadedVersionIsComparedWithTheInstalledOne) {
   EXPECT_EQ(window_.serverCenterUrl(), server_.url("/center/SeverVersion.json"));
 
   click("btn_IndexVersion");
-  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：1.2.0");
+  EXPECT_EQ(label(), "Current version 1.0.0, newest version: 1.2.0");
   EXPECT_EQ(window_.newestVersion(), "1.2.0");
   EXPECT_EQ(takeBox(), "");
 }
 
 TEST_F(SoftVersionWindowTest, FailedDownloadKeepsTheEarlierFileAndAMissingFileIsTold) {
   click("btn_IndexVersion");
-  EXPECT_EQ(takeBox(), "文件不存在");
+  EXPECT_EQ(takeBox(), "The file does not exist.");
   EXPECT_EQ(label(), "");
 
   program_.write("SeverVersion.json", R"({"SeverVersion": {"MaxVersion": "0.9.0"}})");
@@ -209,12 +209,12 @@ TEST_F(SoftVersionWindowTest, FailedDownloadKeepsTheEarlierFileAndAMissingFileIs
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(requested("/center/SeverVersion.json").size(), 1u);
   click("btn_IndexVersion");
-  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：0.9.0");
+  EXPECT_EQ(label(), "Current version 1.0.0, newest version: 0.9.0");
 
   // A file that is no version description changes nothing and shows no box.
   program_.write("SeverVersion.json", "{");
   click("btn_IndexVersion");
-  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：0.9.0");
+  EXPECT_EQ(label(), "Current version 1.0.0, newest version: 0.9.0");
   EXPECT_EQ(takeBox(), "");
 }
 
@@ -226,12 +226,12 @@ TEST_F(SoftVersionWindowTest, WindowAnswersWhileARequestWaits) {
   EXPECT_TRUE(window_.requestsPending());
   click("btn_DownVersion");  // the same request is still on its way: ignored
   click("btn_IndexVersion");
-  EXPECT_EQ(takeBox(), "文件不存在");
+  EXPECT_EQ(takeBox(), "The file does not exist.");
   gate_.setClosed(false);
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(requested("/center/SeverVersion.json").size(), 1u);
   click("btn_IndexVersion");
-  EXPECT_EQ(label(), "当前版本1.0.0，最新版本：2.0.0");
+  EXPECT_EQ(label(), "Current version 1.0.0, newest version: 2.0.0");
 }
 
 TEST_F(SoftVersionWindowTest, UpgradeStartEndsTheProgramOnlyOnSuccess) {
@@ -256,7 +256,7 @@ TEST_F(SoftVersionWindowTest, UpgradeStartEndsTheProgramOnlyOnSuccess) {
     click("btn_StartUpdata");
     EXPECT_EQ(started_, std::vector<std::filesystem::path>{install_ / "Upgrade"}) << c.name;
     EXPECT_EQ(quits_, c.starts ? 1 : 0) << c.name;
-    EXPECT_EQ(takeBox(), c.starts ? "" : "找不到 Upgrade.exe") << c.name;
+    EXPECT_EQ(takeBox(), c.starts ? "" : "Upgrade.exe cannot be found.") << c.name;
   }
 }
 
@@ -266,10 +266,10 @@ TEST_F(SoftVersionWindowTest, ConnectivityTest) {
     std::string address;
     const char* shown;
   } cases[] = {
-      {server_.url("/online"), "有网"},
-      {server_.url("/nothing-here"), "有网"},  // an error page is an answer too
-      {"http://127.0.0.1:1/", "无网"},         // nobody listens
-      {"", "有网"},                            // nothing to ask counts as connected
+      {server_.url("/online"), "The network is reachable."},
+      {server_.url("/nothing-here"), "The network is reachable."},  // an error page is an answer too
+      {"http://127.0.0.1:1/", "The network is not reachable."},     // nobody listens
+      {"", "The network is reachable."},                            // nothing to ask counts as connected
   };
   for (const auto& c : cases) {
     writeSettings("", "", c.address);
@@ -311,7 +311,7 @@ TEST_F(SoftVersionWindowTest, ServerTextsAreShownAsPlainText) {
   click("btn_IndexVersion");
   auto* label = window_.findChild<QLabel*>(QStringLiteral("lab_IndexVersion"));
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  EXPECT_EQ(label->text().toStdString(), "当前版本1.0.0，最新版本：<b>9</b><img src=x>");
+  EXPECT_EQ(label->text().toStdString(), "Current version 1.0.0, newest version: <b>9</b><img src=x>");
 }
 
 TEST_F(SoftVersionWindowTest, OnlyWebAndFileDocumentsAreOpened) {
@@ -321,6 +321,65 @@ TEST_F(SoftVersionWindowTest, OnlyWebAndFileDocumentsAreOpened) {
     click("btn_OpenPdf");
   }
   EXPECT_EQ(opened_, (std::vector<std::string>{"https://docs.example/manual.pdf", "file:///opt/qel/manual.pdf"}));
+}
+
+// The window, its comparison and its messages are in the chosen language and follow a
+// change of it; the Chinese texts are those the window always had.
+TEST_F(SoftVersionWindowTest, TextsAndMessagesFollowTheLanguage) {
+  struct Row {
+    int index;
+    const char* title;
+    const char* compareButton;
+    const char* closeTip;
+    const char* comparison;
+    const char* fileMissing;
+    const char* upgraderMissing;
+    const char* offline;
+    const char* boxTitle;
+  } rows[] = {
+      {4, "Versionsinfo", "Versionen vergleichen", "Schließen", "Aktuelle Version 1.0.0, neueste Version: 1.2.0",
+       "Die Datei existiert nicht.", "Upgrade.exe wurde nicht gefunden.", "Das Netzwerk ist nicht erreichbar.",
+       "Hinweis"},
+      {0, "版本信息", "比较版本", "关闭", "当前版本1.0.0，最新版本：1.2.0", "文件不存在", "找不到 Upgrade.exe", "无网",
+       "提示框"},
+      {1, "Version information", "Compare versions", "Close", "Current version 1.0.0, newest version: 1.2.0",
+       "The file does not exist.", "Upgrade.exe cannot be found.", "The network is not reachable.", "Notice"},
+  };
+  writeSettings("", "", "http://127.0.0.1:1/");  // nobody listens
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    window_.retranslate(LanguageTexts::load(test::sourceDir(), row.index));
+    EXPECT_EQ(window_.windowTitle(), QString::fromUtf8(row.title));
+    EXPECT_EQ(window_.findChild<QLabel*>(QStringLiteral("lab_SoftVersionTitle"))->text(), QString::fromUtf8(row.title));
+    EXPECT_EQ(window_.findChild<QPushButton*>(QStringLiteral("btn_IndexVersion"))->text(),
+              QString::fromUtf8(row.compareButton));
+    EXPECT_EQ(window_.findChild<QPushButton*>(QStringLiteral("closebtn"))->toolTip(), QString::fromUtf8(row.closeTip));
+
+    std::filesystem::remove(program_ / "SeverVersion.json");
+    click("btn_IndexVersion");
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_EQ(openBox()->windowTitle(), QString::fromUtf8(row.boxTitle));
+    EXPECT_EQ(openBox()->text(), QString::fromUtf8(row.fileMissing));
+    openBox()->done(QMessageBox::Ok);
+
+    click("btn_StartUpdata");
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_EQ(openBox()->text(), QString::fromUtf8(row.upgraderMissing));
+    openBox()->done(QMessageBox::Ok);
+
+    click("btn_Online");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_NE(openBox(), nullptr);
+    EXPECT_EQ(openBox()->text(), QString::fromUtf8(row.offline));
+    openBox()->done(QMessageBox::Ok);
+
+    program_.write("SeverVersion.json", R"({"SeverVersion": {"MaxVersion": "1.2.0"}})");
+    click("btn_IndexVersion");
+    EXPECT_EQ(label(), row.comparison);
+  }
+  // A comparison already shown is re-worded with the language.
+  window_.retranslate(LanguageTexts::load(test::sourceDir(), 4));
+  EXPECT_EQ(label(), rows[0].comparison);
 }
 
 TEST_F(SoftVersionWindowTest, CloseButtonClosesTheWindow) {
