@@ -1,6 +1,7 @@
 #include "ui/toolkit/layout_loader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUiLoader>
@@ -21,12 +22,23 @@ namespace {
 constexpr std::size_t kMaxLayoutBytes = 8u * 1024u * 1024u;
 constexpr int kMaxNesting = 8;
 
+// QUiLoader's constructor loads every designer plugin under the library paths at once,
+// and one of them pulls in QtQuick. Layouts use only stock widgets and ours: the loader
+// is made while the paths are empty, and they are given back right after.
+class WithoutLibraryPaths {
+ protected:
+  WithoutLibraryPaths() : saved_(QCoreApplication::libraryPaths()) { QCoreApplication::setLibraryPaths({}); }
+  void restoreLibraryPaths() const { QCoreApplication::setLibraryPaths(saved_); }
+
+ private:
+  QStringList saved_;
+};
+
 // QUiLoader's creation callback: the program's controls first, then Qt's.
-class SkinUiLoader final : public QUiLoader {
+class SkinUiLoader final : private WithoutLibraryPaths, public QUiLoader {
  public:
   explicit SkinUiLoader(const QHash<QString, LayoutLoader::ControlFactory>& factories) : factories_(factories) {
-    // Layouts use only stock widgets and ours; designer plugins (which pull in
-    // QtQuick) would only slow every start down.
+    restoreLibraryPaths();
     clearPluginPaths();
   }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/debug_log.h"
@@ -138,6 +141,21 @@ TEST(LayoutLoader, TheTopWidgetsStyleSheetIsHandedOverBeforeTheControlsAreBuilt)
   LoadedLayout plain = LayoutLoader(qs(skin.path())).load(QStringLiteral("MainWnd.xml"));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain.root->styleSheet().toStdString(), decoded);
+}
+
+// Qt's designer plugins are never loaded (one of them brings QtQuick into every start),
+// and Qt's own plugin paths are as they were.
+TEST(LayoutLoader, LoadsNoDesignerPlugin) {
+  test::TempDir skin;
+  skin.write("MainWnd.ui", uiDocument(uiWidget("QWidget", "main", uiWidget("QLabel", "title"))));
+  const QStringList paths = QCoreApplication::libraryPaths();
+  LoadedLayout loaded = LayoutLoader(qs(skin.path())).load(QStringLiteral("MainWnd.xml"));
+  ASSERT_TRUE(loaded) << loaded.error.toStdString();
+  EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find("/designer/"), std::string::npos) << line;
+  }
 }
 
 TEST(LayoutLoader, CustomContainerIsFilledFromItsSourceLayoutAcrossFolders) {
