@@ -1,7 +1,8 @@
-// Start-up of the main window: time from creating it to its first paint with two
+// Start-up of the main window: time from process start to its first paint with two
 // virtual devices (keyboard on its cable, mouse) on the bus, against an empty Qt main
-// window in the same run; resident memory once started; CPU use while idle with the
-// devices connected. Offscreen platform; build target bench_startup_window.
+// window in the same run (medians of alternating runs); the same inside one process;
+// resident memory once started; CPU use while idle with the devices connected.
+// Offscreen platform; build target bench_startup_window (a Release build).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -15,7 +16,9 @@
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -126,6 +129,7 @@ BENCHMARK(BM_MainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecon
 
 // Whole processes, from start to the first paint of their window: the program with the
 // two devices on its bus, and this benchmark started again as an empty Qt main window.
+// Both end at their first paint, so neither pays for its teardown.
 double runProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -147,36 +151,76 @@ double runProcess(const std::vector<std::string>& arguments, const std::vector<s
 
 std::string self;
 
-void BM_ProcessEmptyWindowFirstPaint(benchmark::State& state) {
-  for (auto _ : state) {
-    const double seconds = runProcess({self, "--empty-window"}, {"QT_QPA_PLATFORM=offscreen"});
-    if (seconds < 0) state.SkipWithError("the empty window did not start");
-    state.SetIterationTime(std::max(seconds, 0.0));
-  }
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-BENCHMARK(BM_ProcessEmptyWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_ProcessMainWindowFirstPaint(benchmark::State& state) {
+// The program's start against an empty window's, run after run in turns, so that a
+// load that comes and goes on the machine falls on both alike; the medians and their
+// ratio, and the spread of the ratio of each pair. One start of each first, not
+// counted, brings the files into the page cache.
+void BM_ProcessFirstPaintAlternating(benchmark::State& state) {
+  const auto runs = static_cast<std::size_t>(state.range(0));
   Devices& shared = devices();
   const auto settings = shared.settingsDir.path() / "Set-bus.ini";
-  std::ifstream in(shared.settingsFile);
-  std::ofstream out(settings);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VirtualBusFolder=", 0) == 0) line = "VirtualBusFolder=" + shared.bus.path().string();
-    if (line.rfind("MutexName=", 0) == 0) line = "MutexName=QelStartupBench";
-    out << line << '\n';
+  {
+    std::ifstream in(shared.settingsFile);
+    std::ofstream out(settings);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("VirtualBusFolder=", 0) == 0) line = "VirtualBusFolder=" + shared.bus.path().string();
+      if (line.rfind("MutexName=", 0) == 0) line = "MutexName=QelStartupBench";
+      out << line << '\n';
+    }
   }
-  out.close();
   const std::string program = (qel::test::binaryDir() / "bin" / "qel-config").string();
+  const std::vector<std::string> programEnvironment{"QT_QPA_PLATFORM=offscreen", "QEL_EXIT_AT_FIRST_PAINT=1",
+                                                    "QEL_SETTINGS_FILE=" + settings.string(),
+                                                    "QEL_PROGRAM_FOLDER=" + shared.programFolder.path().string()};
+  const auto empty = [] { return runProcess({self, "--empty-window"}, {"QT_QPA_PLATFORM=offscreen"}); };
+  const auto ours = [&] { return runProcess({program}, programEnvironment); };
   for (auto _ : state) {
-    const double seconds = runProcess(
-        {program}, {"QT_QPA_PLATFORM=offscreen", "QEL_EXIT_AT_FIRST_PAINT=1", "QEL_SETTINGS_FILE=" + settings.string(),
-                    "QEL_PROGRAM_FOLDER=" + shared.programFolder.path().string()});
-    if (seconds < 0) state.SkipWithError("qel-config did not start");
-    state.SetIterationTime(std::max(seconds, 0.0));
+    if (empty() < 0 || ours() < 0) {
+      state.SkipWithError("a window did not start");
+      return;
+    }
+    std::vector<double> emptyTimes, ourTimes, ratios;
+    for (std::size_t run = 0; run < runs; ++run) {
+      // Which one goes first changes each pair as well.
+      const bool emptyFirst = run % 2 == 0;
+      const double first = emptyFirst ? empty() : ours();
+      const double second = emptyFirst ? ours() : empty();
+      const double emptySeconds = emptyFirst ? first : second;
+      const double ourSeconds = emptyFirst ? second : first;
+      if (emptySeconds < 0 || ourSeconds < 0) {
+        state.SkipWithError("a window did not start");
+        return;
+      }
+      emptyTimes.push_back(emptySeconds);
+      ourTimes.push_back(ourSeconds);
+      ratios.push_back(ourSeconds / emptySeconds);
+    }
+    const double emptyMedian = median(emptyTimes);
+    const double ourMedian = median(ourTimes);
+    state.SetIterationTime(ourMedian);
+    state.counters["empty_ms"] = emptyMedian * 1e3;
+    state.counters["ours_ms"] = ourMedian * 1e3;
+    state.counters["ratio"] = ourMedian / emptyMedian;
+    state.counters["pair_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["pair_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["ours_ms_min"] = *std::min_element(ourTimes.begin(), ourTimes.end()) * 1e3;
+    state.counters["ours_ms_max"] = *std::max_element(ourTimes.begin(), ourTimes.end()) * 1e3;
+    state.counters["empty_ms_min"] = *std::min_element(emptyTimes.begin(), emptyTimes.end()) * 1e3;
+    state.counters["empty_ms_max"] = *std::max_element(emptyTimes.begin(), emptyTimes.end()) * 1e3;
   }
 }
-BENCHMARK(BM_ProcessMainWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessFirstPaintAlternating)
+    ->Arg(15)
+    ->ArgName("pairs")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 long residentKilobytes() {
   std::ifstream statm("/proc/self/statm");
@@ -216,14 +260,16 @@ BENCHMARK(BM_MainWindowIdle)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-// "--empty-window": an empty Qt main window that quits at its first paint.
+// "--empty-window": an empty Qt main window that ends at its first paint, as the
+// program does under QEL_EXIT_AT_FIRST_PAINT.
 int emptyWindow(int argc, char** argv) {
   QApplication application(argc, argv);
   QMainWindow window;
   window.resize(990, 690);
   FirstPaint watcher(window);
   waitForPaint(window, watcher);
-  return watcher.painted ? 0 : 1;
+  std::fflush(nullptr);
+  std::_Exit(watcher.painted ? 0 : 1);
 }
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "platform/file_notices.h"
+#include "platform/ini_document_reads.h"
 #include "platform/ini_profile.h"
 #include "platform/text.h"
 
@@ -40,23 +41,27 @@ std::optional<LanguageFile> readLanguageFile(const std::filesystem::path& file) 
     reportUnreadableFile(file, "not a regular file");
     return std::nullopt;
   }
-  if (std::filesystem::file_size(file, error) > ini::kMaxFileBytes || !readFile(file, ini::kMaxFileBytes)) {
+  // Read and parsed once: the values below come from that one parse, not from a read per section.
+  const auto bytes =
+      std::filesystem::file_size(file, error) > ini::kMaxFileBytes ? std::nullopt : readFile(file, ini::kMaxFileBytes);
+  if (!bytes) {
     reportUnreadableFile(file, "cannot be read, or larger than " + std::to_string(ini::kMaxFileBytes) + " bytes");
     return std::nullopt;
   }
+  const ini::ProfileDocument document = ini::ProfileDocument::parse(*bytes);
   LanguageFile language;
-  language.windowName = ini::readString(file, "WindowName", "WindowName", {}, kValueUnits);
-  language.languageName = ini::readString(file, "WindowName", "LanguageName", {}, kValueUnits);
-  language.fontName = ini::readString(file, "FontName", "FontName", {}, kValueUnits);
+  language.windowName = ini::readString(document, "WindowName", "WindowName", {}, kValueUnits);
+  language.languageName = ini::readString(document, "WindowName", "LanguageName", {}, kValueUnits);
+  language.fontName = ini::readString(document, "FontName", "FontName", {}, kValueUnits);
   for (const auto section : kTextSections) {
-    for (const auto& entry : ini::readSection(file, section, kSectionUnits)) {
+    for (const auto& entry : ini::readSection(document, section, kSectionUnits)) {
       auto split = splitEntry(entry);
       if (!split) continue;
       // The first of two equal ids wins, as in a single INI section.
       language.texts.emplace(toLowerAscii(split->first), std::move(split->second));
     }
   }
-  for (const auto& entry : ini::readSection(file, "Controls", kSectionUnits)) {
+  for (const auto& entry : ini::readSection(document, "Controls", kSectionUnits)) {
     auto split = splitEntry(entry);
     if (!split) continue;
     language.controls.push_back({std::move(split->first), parseLeadingInt(split->second)});

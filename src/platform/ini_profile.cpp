@@ -7,6 +7,7 @@
 #include "platform/file_io.h"
 #include "platform/ini_cache.h"
 #include "platform/ini_document.h"
+#include "platform/ini_document_reads.h"
 #include "platform/text.h"
 
 namespace qel::ini {
@@ -172,19 +173,9 @@ std::string cutTextToUtf8(std::u16string_view text) {
   return toUtf8(text);
 }
 
-}  // namespace
-
-std::uint32_t getPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
-                                      char16_t* buffer, std::uint32_t size, const std::filesystem::path& file) {
-  if (!buffer || size == 0) return 0;
+std::uint32_t readValue(const ProfileDocument& document, const char16_t* section, const char16_t* key,
+                        const char16_t* defaultValue, char16_t* buffer, std::uint32_t size) {
   const auto fallback = strippedDefault(defaultValue);
-  const auto loaded = loadProfile(file);
-  if (loaded.state == FileState::Unavailable) {
-    if (!defaultValue) return 0;
-    copyLimited(buffer, fallback, size);
-    return static_cast<std::uint32_t>(unitLength(buffer));
-  }
-  const auto& document = *loaded.document;
   if (!section) return copySectionNames(document, buffer, size);
   if (key) {
     const auto* found = document.findSection(view(section));
@@ -197,6 +188,20 @@ std::uint32_t getPrivateProfileString(const char16_t* section, const char16_t* k
   if (buffer[0] != 0) return count;
   copyEntry(buffer, fallback, size);
   return static_cast<std::uint32_t>(unitLength(buffer));
+}
+
+}  // namespace
+
+std::uint32_t getPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                                      char16_t* buffer, std::uint32_t size, const std::filesystem::path& file) {
+  if (!buffer || size == 0) return 0;
+  const auto loaded = loadProfile(file);
+  if (loaded.state == FileState::Unavailable) {
+    if (!defaultValue) return 0;
+    copyLimited(buffer, strippedDefault(defaultValue), size);
+    return static_cast<std::uint32_t>(unitLength(buffer));
+  }
+  return readValue(*loaded.document, section, key, defaultValue, buffer, size);
 }
 
 std::uint32_t getPrivateProfileInt(const char16_t* section, const char16_t* key, int defaultValue,
@@ -281,6 +286,42 @@ std::vector<std::string> readSection(const std::filesystem::path& file, std::str
   if (size == 0) return entries;
   std::u16string buffer(size, u'\0');
   getPrivateProfileSection(toUtf16(section).c_str(), buffer.data(), size, file);
+  std::u16string_view rest(buffer);
+  while (!rest.empty() && rest.front() != 0) {
+    const auto entry = cutAtNul(rest);
+    entries.push_back(cutTextToUtf8(entry));
+    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+  }
+  return entries;
+}
+
+std::string readString(const ProfileDocument& document, std::string_view section, std::string_view key,
+                       std::string_view defaultValue, std::uint32_t size) {
+  if (size == 0) return {};
+  std::u16string buffer(size, u'\0');
+  readValue(document, toUtf16(section).c_str(), toUtf16(key).c_str(), toUtf16(defaultValue).c_str(), buffer.data(),
+            size);
+  return cutTextToUtf8(cutAtNul(buffer));
+}
+
+// The buffer is only as large as the whole section needs: a caller asking for a large
+// one (a language file's text sections) should not pay for clearing all of it.
+std::vector<std::string> readSection(const ProfileDocument& document, std::string_view sectionName,
+                                     std::uint32_t size) {
+  std::vector<std::string> entries;
+  if (size == 0) return entries;
+  const std::u16string name = toUtf16(sectionName);
+  const auto* section = document.findSection(name);
+  std::size_t needed = 2;
+  if (section) {
+    for (const auto index : section->entries) {
+      const auto& line = document.lines()[index];
+      needed += line.name.size() + 1 + (line.value ? line.value->size() + 1 : 0);
+    }
+  }
+  const auto units = static_cast<std::uint32_t>(std::min<std::size_t>(size, needed + 2));
+  std::u16string buffer(units, u'\0');
+  copySection(document, name, buffer.data(), units, true);
   std::u16string_view rest(buffer);
   while (!rest.empty() && rest.front() != 0) {
     const auto entry = cutAtNul(rest);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/ini_document_reads.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 
@@ -301,6 +302,44 @@ TEST_P(IniProfileReference, MatchesRecordedBehaviour) {
   } else {
     EXPECT_EQ(readBytes(file), expected);
   }
+}
+
+// A file parsed once and read many times (the language files) must read exactly as the
+// same file read a value at a time, cut sizes included.
+TEST(IniDocumentReads, AgreeWithTheFileReads) {
+  const std::string bytes =
+      "top=before any section\n[Texts]\n; a comment\nplain=value\nquoted=\"in quotes\"\n"
+      "  spaced  =  blanks around  \nnovalue\nlong=" +
+      std::string(300, 'x') + "\n[texts]\nsecond=copy of the section name\n[Empty]\n[Other]\nkey=other\n";
+  test::TempDir dir;
+  const fs::path file = dir.write("case.ini", bytes);
+  const ProfileDocument document = ProfileDocument::parse(bytes);
+  struct Value {
+    const char* section;
+    const char* key;
+    const char* fallback;
+    std::uint32_t size;
+  };
+  for (const Value& c :
+       {Value{"Texts", "plain", "", 260}, Value{"TEXTS", " Quoted ", "", 260}, Value{"Texts", "spaced", "", 260},
+        Value{"Texts", "novalue", "none", 260}, Value{"Texts", "long", "", 260}, Value{"Texts", "long", "", 8},
+        Value{"Texts", "quoted", "", 4}, Value{"Missing", "plain", "fallback ", 260}, Value{"Other", "key", "", 260}}) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + " in " + std::to_string(c.size));
+    EXPECT_EQ(readString(document, c.section, c.key, c.fallback, c.size),
+              readString(file, c.section, c.key, c.fallback, c.size));
+  }
+  for (const auto& [section, size] : std::vector<std::pair<const char*, std::uint32_t>>{{"Texts", 4096},
+                                                                                        {"Texts", 1u << 18},
+                                                                                        {"Texts", 40},
+                                                                                        {"Texts", 3},
+                                                                                        {"Empty", 4096},
+                                                                                        {"Missing", 4096},
+                                                                                        {"Other", 1u << 18}}) {
+    SCOPED_TRACE(std::string(section) + " in " + std::to_string(size));
+    const auto fromDocument = readSection(document, section, size);
+    EXPECT_EQ(fromDocument, readSection(file, section, size));
+  }
+  EXPECT_EQ(readSection(document, "Texts", 1u << 18).size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniProfileReference, ::testing::ValuesIn(scenarioIds()),

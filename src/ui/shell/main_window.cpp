@@ -167,15 +167,18 @@ bool CQelMainWnd::create(QString* error) {
 QString CQelMainWnd::programPath() const { return QString::fromStdString(setup_.programFolder.string()); }
 
 bool CQelMainWnd::bindLayout(QString* error) {
-  if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), error)) return false;
-  setFixedSize(kWidth, kHeight);
-  // The skin's style sheet moves up to the window, so the popups parented to it follow the skin.
-  // The old content has left the window already: every lookup below finds the new controls only.
-  auto* content = findChild<QWidget*>(objectName(), Qt::FindDirectChildrenOnly);
-  if (content && !content->styleSheet().isEmpty()) {
-    setStyleSheet(content->styleSheet());
-    content->setStyleSheet(QString());
+  // The skin's style sheet goes onto the window, so the popups parented to it follow the
+  // skin; it is there before the layout's controls are made, which are styled once.
+  const QString previousSheet = styleSheet();
+  LayoutLoadOptions options;
+  options.parent = this;
+  options.takeStyleSheet = [this](const QString& sheet) { setStyleSheet(sheet); };
+  if (!loadLayout(loader_, QString::fromLatin1(kLayoutName), options, error)) {
+    setStyleSheet(previousSheet);
+    return false;
   }
+  setFixedSize(kWidth, kHeight);
+  // The old content has left the window already: every lookup below finds the new controls only.
   // The overlay over everything while a popup of the pages is up.
   if (!overlay_) {
     overlay_ = qtOwned<QWidget>(this);

@@ -1,9 +1,12 @@
 #include "ui/toolkit/layout_loader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUiLoader>
+#include <QXmlStreamReader>
+#include <optional>
 
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
@@ -20,12 +23,23 @@ namespace {
 constexpr std::size_t kMaxLayoutBytes = 8u * 1024u * 1024u;
 constexpr int kMaxNesting = 8;
 
+// QUiLoader's constructor loads every designer plugin under the library paths at once,
+// and one of them pulls in QtQuick. Layouts use only stock widgets and ours: the loader
+// is made while the paths are empty, and they are given back right after.
+class WithoutLibraryPaths {
+ protected:
+  WithoutLibraryPaths() : saved_(QCoreApplication::libraryPaths()) { QCoreApplication::setLibraryPaths({}); }
+  void restoreLibraryPaths() const { QCoreApplication::setLibraryPaths(saved_); }
+
+ private:
+  QStringList saved_;
+};
+
 // QUiLoader's creation callback: the program's controls first, then Qt's.
-class SkinUiLoader final : public QUiLoader {
+class SkinUiLoader final : private WithoutLibraryPaths, public QUiLoader {
  public:
   explicit SkinUiLoader(const QHash<QString, LayoutLoader::ControlFactory>& factories) : factories_(factories) {
-    // Layouts use only stock widgets and ours; designer plugins (which pull in
-    // QtQuick) would only slow every start down.
+    restoreLibraryPaths();
     clearPluginPaths();
   }
 
@@ -51,6 +65,34 @@ class SkinUiLoader final : public QUiLoader {
   const QHash<QString, LayoutLoader::ControlFactory>& factories_;
   QStringList failures_;
 };
+
+// The top widget's own "styleSheet" property, cut out of the markup. Designer writes a
+// widget's properties before its layout and children, so the first styleSheet property
+// before any nested widget or layout is the top widget's.
+std::optional<QString> takeTopStyleSheet(QByteArray& markup) {
+  const qsizetype top = markup.indexOf("<widget");
+  if (top < 0) return std::nullopt;
+  const qsizetype property = markup.indexOf(R"(<property name="styleSheet")", top + 1);
+  if (property < 0) return std::nullopt;
+  for (const char* nested : {"<widget", "<layout"}) {
+    const qsizetype at = markup.indexOf(nested, top + 1);
+    if (at >= 0 && at < property) return std::nullopt;
+  }
+  static const QByteArray close("</property>");
+  const qsizetype end = markup.indexOf(close, property);
+  if (end < 0) return std::nullopt;
+  QXmlStreamReader reader(markup.mid(property, end + close.size() - property));
+  QString text;
+  while (reader.readNextStartElement()) {
+    if (reader.name() == QLatin1String("string")) {
+      text = reader.readElementText();
+      break;
+    }
+  }
+  if (reader.hasError() && text.isEmpty()) return std::nullopt;
+  markup.remove(property, end + close.size() - property);
+  return text;
+}
 
 template <class Control>
 LayoutLoader::ControlFactory factoryOf() {
@@ -82,13 +124,15 @@ void LayoutLoader::registerControl(const QString& className, ControlFactory fact
   factories_.insert(className, std::move(factory));
 }
 
-LoadedLayout LayoutLoader::load(const QString& layoutName) const {
-  LoadedLayout loaded = loadNested(layoutName, 0);
+LoadedLayout LayoutLoader::load(const QString& layoutName) const { return load(layoutName, LayoutLoadOptions{}); }
+
+LoadedLayout LayoutLoader::load(const QString& layoutName, const LayoutLoadOptions& options) const {
+  LoadedLayout loaded = loadNested(layoutName, 0, options);
   if (!loaded) debugLog(("layout: " + loaded.error).toStdString());
   return loaded;
 }
 
-LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth) const {
+LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth, const LayoutLoadOptions& options) const {
   const QString path = pathFor(layoutName);
   auto fail = [&path](const QString& why) { return LoadedLayout{nullptr, QStringLiteral("%1: %2").arg(path, why)}; };
   if (layoutName.isEmpty()) return fail(QStringLiteral("no layout named"));
@@ -97,13 +141,16 @@ LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth) cons
   const auto bytes = readFile(path.toStdString(), kMaxLayoutBytes);
   if (!bytes) return fail(QStringLiteral("cannot be read"));
   QByteArray markup = QByteArray::fromStdString(*bytes);
+  if (options.takeStyleSheet) {
+    if (const auto sheet = takeTopStyleSheet(markup); sheet && !sheet->isEmpty()) options.takeStyleSheet(*sheet);
+  }
   QBuffer buffer(&markup);
   buffer.open(QIODevice::ReadOnly);
 
   SkinUiLoader builder(factories_);
   // Designer writes image paths relative to the layout file.
   builder.setWorkingDirectory(QFileInfo(path).absoluteDir());
-  std::unique_ptr<QWidget> root(builder.load(&buffer));
+  std::unique_ptr<QWidget> root(builder.load(&buffer, options.parent));
   if (!root) {
     const QString why =
         builder.failures().isEmpty() ? builder.errorString() : builder.failures().join(QLatin1String("; "));
@@ -117,7 +164,10 @@ LoadedLayout LayoutLoader::loadNested(const QString& layoutName, int depth) cons
   if (auto* self = qobject_cast<CustomContainer*>(root.get())) containers.prepend(self);
   for (CustomContainer* container : containers) {
     if (container->source().isEmpty()) continue;
-    LoadedLayout inner = loadNested(container->source(), depth + 1);
+    // Built in place when the outer layout is: moving it in afterwards would style it again.
+    LayoutLoadOptions innerOptions;
+    if (options.parent) innerOptions.parent = container;
+    LoadedLayout inner = loadNested(container->source(), depth + 1, innerOptions);
     if (!inner) return fail(QStringLiteral("container '%1': %2").arg(container->objectName(), inner.error));
     container->setContent(std::move(inner.root));
   }

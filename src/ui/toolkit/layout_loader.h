@@ -29,6 +29,16 @@ struct LoadedLayout {
   explicit operator bool() const { return root != nullptr; }
 };
 
+// How a layout is built into a window that carries the layout's style sheet itself.
+struct LayoutLoadOptions {
+  QWidget* parent = nullptr;  // the top widget is made as its child
+  // Given the top widget's style sheet (when it has one) before any control is made;
+  // the top widget is then built without it. Every control is styled once, by the
+  // sheet wherever the caller put it, instead of once by the top widget's and again
+  // when it moves.
+  std::function<void(const QString&)> takeStyleSheet;
+};
+
 class LayoutLoader {
  public:
   using ControlFactory = std::function<std::unique_ptr<QWidget>()>;
@@ -45,9 +55,10 @@ class LayoutLoader {
   void registerControl(const QString& className, ControlFactory factory);
 
   LoadedLayout load(const QString& layoutName) const;
+  LoadedLayout load(const QString& layoutName, const LayoutLoadOptions& options) const;
 
  private:
-  LoadedLayout loadNested(const QString& layoutName, int depth) const;
+  LoadedLayout loadNested(const QString& layoutName, int depth, const LayoutLoadOptions& options) const;
 
   QString skinFolder_;
   QHash<QString, ControlFactory> factories_;

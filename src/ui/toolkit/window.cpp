@@ -37,7 +37,12 @@ Window::~Window() {
 }
 
 bool Window::loadLayout(const LayoutLoader& loader, const QString& layoutName, QString* error) {
-  LoadedLayout loaded = loader.load(layoutName);
+  return loadLayout(loader, layoutName, LayoutLoadOptions{}, error);
+}
+
+bool Window::loadLayout(const LayoutLoader& loader, const QString& layoutName, const LayoutLoadOptions& options,
+                        QString* error) {
+  LoadedLayout loaded = loader.load(layoutName, options);
   if (!loaded) {
     setError(error, loaded.error);
     return false;

@@ -30,6 +30,8 @@ class Window : public QWidget, public MessageHandler {
   // Replaces the window's content with the layout; takes the layout's name, title
   // and size. On failure nothing changes and the error names the file.
   bool loadLayout(const LayoutLoader& loader, const QString& layoutName, QString* error = nullptr);
+  bool loadLayout(const LayoutLoader& loader, const QString& layoutName, const LayoutLoadOptions& options,
+                  QString* error = nullptr);
   // Fills a container of this window with a layout (a page), replacing what was in it.
   QWidget* loadInto(QWidget& container, const LayoutLoader& loader, const QString& layoutName,
                     QString* error = nullptr);

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -680,6 +682,64 @@ TEST_F(MainWindowLanguageTest, TheBluetoothFailureMessageIsInTheLanguageAndFollo
     EXPECT_EQ(box->text(), QString::fromUtf8(row.bluetoothFailure));
   }
   box->close();
+}
+
+// The macro page builds its controls only when first shown: a language chosen before
+// that must still be what they show, and the skin's sheet must style them.
+TEST_F(MainWindowTest, APageBuiltAfterALanguageChangeShowsTheNewLanguage) {
+  plugKeyboardAndMouse();
+  start();
+  ASSERT_NE(window_->macroPage(), nullptr);
+  ASSERT_FALSE(window_->macroPage()->loaded());
+  ASSERT_TRUE(
+      hub_->post(window_->windowId(), {msg::kChangeLanguage, 0, 0, std::make_shared<const std::string>("lan_de")}));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return control<QAbstractButton>("btn_home")->text() == QString::fromUtf8("Geräte"); }, kDeadlineMs));
+  EXPECT_FALSE(window_->macroPage()->loaded());
+  QTest::mouseClick(control<QWidget>("btn_macro_main"), Qt::LeftButton);
+  ASSERT_TRUE(window_->macroPage()->loaded());
+  EXPECT_EQ(window_->currentPage(), shell::Page::Macro);
+  QLabel* groups = nullptr;
+  for (QLabel* label : window_->findChildren<QLabel*>()) {
+    if (label->property("textId").toString() == QLatin1String("MacroGroups")) groups = label;
+  }
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(groups->text(), QStringLiteral("Makrogruppen"));
+}
+
+// The skin's style sheet is on the window once, before its controls are made: none of
+// them carries a copy, and none is restyled while the window is created.
+TEST_F(MainWindowTest, TheSkinsStyleSheetIsOnTheWindowOnly) {
+  struct StyleChanges : QObject {
+    QHash<QObject*, int> count;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::StyleChange && watched->isWidgetType()) ++count[watched];
+      return false;
+    }
+  } changes;
+  window_ = std::make_unique<CQelMainWnd>(*hub_, setup(test::sourceDir()));
+  qApp->installEventFilter(&changes);
+  QString error;
+  const bool created = window_->create(&error);
+  qApp->removeEventFilter(&changes);
+  ASSERT_TRUE(created) << error.toStdString();
+  EXPECT_FALSE(window_->styleSheet().isEmpty());
+  QStringList restyled, withSheet;
+  // A control under one with a sheet of its own (a scroll area, say) is styled again when
+  // that sheet is set, after the control is made: that is the layout's doing.
+  const auto ownSheetAbove = [&](QWidget* control) {
+    for (QWidget* at = control; at && at != window_.get(); at = at->parentWidget()) {
+      if (!at->styleSheet().isEmpty()) return true;
+    }
+    return false;
+  };
+  for (QWidget* control : window_->findChildren<QWidget*>()) {
+    if (changes.count.value(control) > 1 && !ownSheetAbove(control))
+      restyled << control->objectName() + QLatin1Char(':') + QString::number(changes.count.value(control));
+    if (control->styleSheet() == window_->styleSheet()) withSheet << control->objectName();
+  }
+  EXPECT_TRUE(withSheet.isEmpty()) << withSheet.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(restyled.isEmpty()) << restyled.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(MainWindowTest, TrayMenuComesFromItsLayout) {

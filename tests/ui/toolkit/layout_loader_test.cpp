@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/debug_log.h"
 #include "support/temp_dir.h"
@@ -71,6 +76,86 @@ TEST(LayoutLoader, BuildsStockAndProgramControlsFoundByName) {
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->count(), 2);
   EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("page_mouse"));
+}
+
+// A window carrying its skin's style sheet takes the top widget's sheet before the
+// controls are made: they are built under the window and styled by it from the start.
+TEST(LayoutLoader, TheTopWidgetsStyleSheetIsHandedOverBeforeTheControlsAreBuilt) {
+  const std::string sheet = "QLabel#title { color: #123456; } /* a &lt; b &amp;&amp; c */";
+  const std::string decoded = "QLabel#title { color: #123456; } /* a < b && c */";
+  const std::string childSheet = "color: #654321;";
+  struct Case {
+    const char* what;
+    std::string layout;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the top widget's own sheet",
+       uiWidget("QWidget", "main", uiStringProperty("styleSheet", sheet) + uiWidget("QLabel", "title")), true},
+      {"only a control has one",
+       uiWidget("QWidget", "main",
+                uiWidget("QLabel", "title") + uiWidget("QLabel", "other", uiStringProperty("styleSheet", childSheet))),
+       false},
+      {"a sheet after the first control is that control's",
+       uiWidget("QWidget", "main",
+                uiWidget("QLabel", "other", uiStringProperty("styleSheet", childSheet)) + uiWidget("QLabel", "title")),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir skin;
+    skin.write("MainWnd.ui", uiDocument(c.layout));
+    const LayoutLoader loader(qs(skin.path()));
+    QWidget window;
+    std::vector<QString> handed;
+    bool controlsExisted = false;
+    LayoutLoadOptions options;
+    options.parent = &window;
+    options.takeStyleSheet = [&](const QString& text) {
+      controlsExisted = window.findChild<QLabel*>() != nullptr;
+      handed.push_back(text);
+      window.setStyleSheet(text);
+    };
+    LoadedLayout loaded = loader.load(QStringLiteral("MainWnd.xml"), options);
+    ASSERT_TRUE(loaded) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.root->parentWidget(), &window);
+    EXPECT_FALSE(controlsExisted);
+    auto* other = loaded.root->findChild<QLabel*>(QStringLiteral("other"));
+    if (c.taken) {
+      ASSERT_EQ(handed.size(), 1u);
+      EXPECT_EQ(handed.front().toStdString(), decoded);
+      EXPECT_TRUE(loaded.root->styleSheet().isEmpty());
+      auto* title = loaded.root->findChild<QLabel*>(QStringLiteral("title"));
+      ASSERT_NE(title, nullptr);
+      title->ensurePolished();
+      EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    } else {
+      EXPECT_TRUE(handed.empty());
+      ASSERT_NE(other, nullptr);
+      EXPECT_EQ(other->styleSheet().toStdString(), childSheet);
+    }
+  }
+  // Without the options the top widget keeps its sheet.
+  test::TempDir skin;
+  skin.write("MainWnd.ui", uiDocument(cases[0].layout));
+  LoadedLayout plain = LayoutLoader(qs(skin.path())).load(QStringLiteral("MainWnd.xml"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain.root->styleSheet().toStdString(), decoded);
+}
+
+// Qt's designer plugins are never loaded (one of them brings QtQuick into every start),
+// and Qt's own plugin paths are as they were.
+TEST(LayoutLoader, LoadsNoDesignerPlugin) {
+  test::TempDir skin;
+  skin.write("MainWnd.ui", uiDocument(uiWidget("QWidget", "main", uiWidget("QLabel", "title"))));
+  const QStringList paths = QCoreApplication::libraryPaths();
+  LoadedLayout loaded = LayoutLoader(qs(skin.path())).load(QStringLiteral("MainWnd.xml"));
+  ASSERT_TRUE(loaded) << loaded.error.toStdString();
+  EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find("/designer/"), std::string::npos) << line;
+  }
 }
 
 TEST(LayoutLoader, CustomContainerIsFilledFromItsSourceLayoutAcrossFolders) {
