@@ -138,7 +138,7 @@ struct Shooter {
       if (name == QLatin1String("close"))
         window.showCloseDialog(0, 1);
       else
-        window.showMessage(window.texts().text(name.mid(8).toStdString()));
+        window.showMessage(name.mid(8).toStdString());
       return later([this, name] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
           if (top != &window && top->isVisible() && top->parentWidget() == &window) {

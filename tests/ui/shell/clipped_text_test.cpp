@@ -202,8 +202,8 @@ TEST_P(ClippedTextTest, EveryPageAndPopupShowsItsTextsWhole) {
       {"settings about", click("opt_about")},
       {"version window", click("modal_popwnd_btn")},
       {"close window", [this] { window_->showCloseDialog(0, 1); }},
-      {"message box", [this] { window_->showMessage(texts_.text("MessageTextNoDevice")); }},
-      {"short message box", [this] { window_->showMessage(texts_.text("NoDevice")); }},
+      {"message box", [this] { window_->showMessage("MessageTextNoDevice"); }},
+      {"short message box", [this] { window_->showMessage("NoDevice"); }},
       {"keyboard message", [this] { defaultKeyboardMessageSink()(window_.get(), "NoDevice", text("NoDevice")); }},
       {"tray menu", [this] { window_->showTrayMenu(); }},
   });
