@@ -39,6 +39,7 @@
 #include "support/temp_dir.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/toolkit/qt_message_hub.h"
+#include "ui/toolkit/ui_thread_queue.h"
 
 namespace qel::ui {
 namespace {
@@ -392,15 +393,14 @@ TEST_F(MainWindowTest, ASecondCopyBringsTheFirstToTheFront) {
   const test::TempDir runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
   QPointer<CQelMainWnd> target = window_.get();
+  // The knock comes on the listener's thread; the program hands it over the same way.
+  UiThreadQueue fromOtherCopies;
   SingleInstance first(
       "CQelMainWnd-test",
       [&] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [target] {
-              if (target) target->bringToFront();
-            },
-            Qt::QueuedConnection);
+        fromOtherCopies.post([target] {
+          if (target) target->bringToFront();
+        });
       },
       runtime.path());
   ASSERT_TRUE(first.isPrimary());
