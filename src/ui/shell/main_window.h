@@ -91,7 +91,6 @@ class CQelMainWnd : public Window, public shell::ShellView {
 
   shell::MainWindowCore& core() { return *core_; }
   const LayoutLoader& loader() const { return loader_; }
-  const LanguageTexts& texts() const { return texts_; }
   HomePage& homePage() { return home_; }
   DevicePage* keyboardPage() const { return keyboardPage_.get(); }
   DevicePage* mousePage() const { return mousePage_.get(); }
