@@ -95,11 +95,10 @@ class ShellFixture : public testing::Test {
   // been shown, including polls that answers started in turn.
   bool settlePolls() { return !core_ || waitForPolls(hub_, *core_); }
 
-  // Ends the threads: the hub lets go of waiting senders first.
+  // Ends the threads: the hub lets go of waiting senders first, and the window goes on
+  // the UI thread, as in the program, so no message is being handled while it goes.
   void stop() {
-    hub_.shutdown();
-    core_.reset();
-    hub_.detach();
+    hub_.finish([&] { core_.reset(); });
   }
 
   // Posts the message through the hub and returns what the view was asked to do.

@@ -56,6 +56,16 @@ class LoopHub final : public MessageHub {
     changed_.notify_all();
   }
 
+  // Ends the window as the program does: later messages are refused, then, on the UI
+  // thread and so between two messages, the handler is let go and `teardown` runs.
+  void finish(const std::function<void()>& teardown) {
+    shutdown();
+    onUi([&] {
+      detach();
+      teardown();
+    });
+  }
+
   bool post(WindowId target, WindowMessage message) override { return enqueue(target, std::move(message), nullptr); }
 
   std::optional<std::int64_t> send(WindowId target, WindowMessage message) override {

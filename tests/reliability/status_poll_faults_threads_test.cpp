@@ -38,9 +38,7 @@ class StatusPolls : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(shell::test::waitForPolls(hub_, *core_));
   }
   void TearDown() override {
-    hub_.shutdown();
-    core_.reset();
-    hub_.detach();
+    hub_.finish([&] { core_.reset(); });
   }
 
   // One tick of the status timer, on the UI thread as the window runs it, and its answer.
