@@ -105,9 +105,7 @@ struct Rig {
     for (auto& device : devices) device.memory->setFaults(slowDevice());
   }
   ~Rig() {
-    hub.shutdown();
-    core.reset();
-    hub.detach();
+    hub.finish([&] { core.reset(); });
   }
   // Runs the work on the UI thread as a window event would, timed like the messages.
   template <class Work>

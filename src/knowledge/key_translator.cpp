@@ -29,15 +29,26 @@ bool namedByTable(std::uint32_t scan) {
 
 }  // namespace
 
-MacVkAndText::MacVkAndText() : MacVkAndText(KeyboardLayout::current()) {}
+MacVkAndText::MacVkAndText() : lazy_(std::make_shared<Lazy>()) { lazy_->sessionLayout = true; }
 
-MacVkAndText::MacVkAndText(std::shared_ptr<const KeyboardLayout> layout) : layout_(std::move(layout)) {
-  if (layout_) {
-    for (std::uint32_t scan : layout_->scanCodesWithCharacters())
-      if (!namedByTable(scan)) names_.emplace(scan, upperCaseCharacter(layout_->character(scan)));
-  }
-  for (const auto& row : scanCodeNames()) names_.emplace(row.scanCode, std::string(row.name));
+MacVkAndText::MacVkAndText(std::shared_ptr<const KeyboardLayout> layout) : lazy_(std::make_shared<Lazy>()) {
+  lazy_->names.layout = std::move(layout);
 }
+
+const MacVkAndText::Names& MacVkAndText::names() const {
+  std::call_once(lazy_->once, [lazy = lazy_.get()] {
+    Names& names = lazy->names;
+    if (lazy->sessionLayout) names.layout = KeyboardLayout::current();
+    if (const auto& layout = names.layout) {
+      for (std::uint32_t scan : layout->scanCodesWithCharacters())
+        if (!namedByTable(scan)) names.byScan.emplace(scan, upperCaseCharacter(layout->character(scan)));
+    }
+    for (const auto& row : scanCodeNames()) names.byScan.emplace(row.scanCode, std::string(row.name));
+  });
+  return lazy_->names;
+}
+
+const std::shared_ptr<const KeyboardLayout>& MacVkAndText::layout() const { return names().layout; }
 
 std::uint32_t MacVkAndText::UsageToScan(std::uint32_t usage) const { return usageToScanCode(usage); }
 
@@ -45,8 +56,9 @@ std::uint32_t MacVkAndText::ScanToUsage(std::uint32_t scan) const { return scanC
 
 const std::string& MacVkAndText::KeyName(std::uint32_t scan) const {
   static const std::string unknown(kUnknownKeyName);
-  const auto found = names_.find(scan);
-  return found == names_.end() ? unknown : found->second;
+  const auto& byScan = names().byScan;
+  const auto found = byScan.find(scan);
+  return found == byScan.end() ? unknown : found->second;
 }
 
 }  // namespace qel

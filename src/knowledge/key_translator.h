@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -13,7 +14,9 @@ namespace qel {
 
 class MacVkAndText {
  public:
-  // Names keys after the layout active in the user's session.
+  // Names keys after the layout active in the user's session. That layout is looked up
+  // and compiled at the first name asked for, not here: pages made before the window's
+  // first paint hold a translator, and compiling a keymap takes milliseconds.
   MacVkAndText();
   // Names keys after the given layout; with nullptr only the fixed names are used.
   explicit MacVkAndText(std::shared_ptr<const KeyboardLayout> layout);
@@ -29,12 +32,23 @@ class MacVkAndText {
   const std::string& KeyName(std::uint32_t scan) const;
 
   // The layout the names come from; nullptr when there is none.
-  const std::shared_ptr<const KeyboardLayout>& layout() const { return layout_; }
+  const std::shared_ptr<const KeyboardLayout>& layout() const;
 
  private:
-  std::shared_ptr<const KeyboardLayout> layout_;
-  // Every name but "Unknown Key", worked out once for the layout.
-  std::unordered_map<std::uint32_t, std::string> names_;
+  struct Names {
+    std::shared_ptr<const KeyboardLayout> layout;
+    // Every name but "Unknown Key", worked out once for the layout.
+    std::unordered_map<std::uint32_t, std::string> byScan;
+  };
+  // Filled once, by the first caller; copies of the translator share it.
+  struct Lazy {
+    std::once_flag once;
+    bool sessionLayout = false;  // the layout is the session's, looked up on filling
+    Names names;
+  };
+  const Names& names() const;
+
+  std::shared_ptr<Lazy> lazy_;
 };
 
 }  // namespace qel

@@ -30,9 +30,18 @@ KeyboardPage::KeyboardPage(const DevicePageServices& services, KeyboardPageOptio
   if (!options_.chooseFile) options_.chooseFile = defaultKeyboardFileChooser();
   if (!options_.showMessage) options_.showMessage = defaultKeyboardMessageSink();
   if (!options_.confirm) options_.confirm = defaultKeyboardConfirmation();
-  // Key names follow the user's keyboard layout, as the macro lists do.
-  functions_ = buildKeyFunctionTable(MacVkAndText());
-  popupLists_ = keyPopupLists(functions_);
+}
+
+const KeyFunctionTable& KeyboardPage::functions() const {
+  // Key names follow the user's keyboard layout, as the macro lists do. The table is
+  // made when first needed: the page object exists before the window's first paint.
+  if (!functions_) functions_ = buildKeyFunctionTable(MacVkAndText());
+  return *functions_;
+}
+
+const KeyPopupLists& KeyboardPage::popupLists() const {
+  if (!popupLists_) popupLists_ = keyPopupLists(functions());
+  return *popupLists_;
 }
 
 KeyboardPage::~KeyboardPage() {

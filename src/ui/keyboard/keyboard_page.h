@@ -115,6 +115,8 @@ class KeyboardPage final : public DevicePage {
   void startRename(int row);
   void finishRename(int row);
   int profileRow(const Notification& notification) const;
+  const KeyFunctionTable& functions() const;
+  const KeyPopupLists& popupLists() const;
 
   DevicePageServices services_;
   KeyboardPageOptions options_;
@@ -125,8 +127,8 @@ class KeyboardPage final : public DevicePage {
   std::filesystem::path deviceFolder_;  // absolute
   std::unique_ptr<keyboard::KeyboardSession> session_;
   LightingModeLists modeLists_;
-  KeyFunctionTable functions_;
-  KeyPopupLists popupLists_;
+  mutable std::optional<KeyFunctionTable> functions_;  // see functions()
+  mutable std::optional<KeyPopupLists> popupLists_;
   QHash<QString, QPointer<QPushButton>> keyButtons_;
   QString selectedKey_;
   QPointer<KeyPopupWindow> keyPopup_;

@@ -88,7 +88,7 @@ QString KeyboardPage::functionText(int code, const keyboard::MacroRef& macro) co
     return QString::fromStdString(macro::macroKeyText(*services_.macros, macro.groupId, macro.macroId));
   }
   if (code == 0) return text("KeyNoFnFunction");
-  const QString name = QString::fromStdString(keyDisplayName(functions_, static_cast<KeyCode>(code)));
+  const QString name = QString::fromStdString(keyDisplayName(functions(), static_cast<KeyCode>(code)));
   const QString translated =
       services_.texts ? languageText(*services_.texts, QStringLiteral("Key_") + name) : QString();
   return translated.isEmpty() ? name : translated;
@@ -101,7 +101,7 @@ QString KeyboardPage::keyTitle(const std::string& record) const {
   // Extension keys (a knob) are named by their control: their codes name functions.
   if (it != keys.end() && !keyboard::isScrollControl(record) && !model.extKeys.count(record)) {
     const QString name =
-        QString::fromStdString(keyDisplayName(functions_, static_cast<KeyCode>(it->second.defaultCode)));
+        QString::fromStdString(keyDisplayName(functions(), static_cast<KeyCode>(it->second.defaultCode)));
     if (name != QLatin1String(kUnknownKeyName.data())) return name;
   }
   const QString full = QString::fromStdString(record);
@@ -187,7 +187,7 @@ void KeyboardPage::openKeyPopup(const QString& buttonName) {
     content.currentGroupId = macro.groupId;
     content.currentMacroId = macro.macroId;
   }
-  content.lists = popupLists_;
+  content.lists = popupLists();
   if (services_.macros) {
     for (const auto& group : services_.macros->groups()) {
       if (group.hidden) continue;

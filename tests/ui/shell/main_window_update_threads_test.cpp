@@ -80,10 +80,13 @@ class MainWindowUpdateTest : public testing::Test {
       };
     };
     window_ = std::make_unique<CQelMainWnd>(*hub_, setup);
+    const std::size_t asked = server_.requestedPaths().size();
     QString error;
     ASSERT_TRUE(window_->create(&error)) << error.toStdString();
     window_->show();
     if (waitForCheck) {
+      // The start-up check goes out after the window's first paint.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return server_.requestedPaths().size() > asked; }, kDeadlineMs));
       ASSERT_TRUE(waitAnswered());
     }
   }
