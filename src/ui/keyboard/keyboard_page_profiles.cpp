@@ -76,8 +76,8 @@ void KeyboardPage::showProfiles() {
   const auto& profiles = session_->addedProfiles();
   const auto shown = session_->addedProfiles().slotProfile(current);
   if (auto* slotButton = child<QPushButton>(QStringLiteral("btn_KBSet_SlotProfile"))) {
-    slotButton->setText((shown ? QString::fromStdString(profiles.list()[*shown].name) : text("NoAddedProfile")) +
-                        QStringLiteral("  ▾"));
+    // The skin draws the button's drop-down arrow.
+    slotButton->setText(shown ? QString::fromStdString(profiles.list()[*shown].name) : text("NoAddedProfile"));
     slotButton->setEnabled(!profiles.list().empty() && current < keyboard::kOnboardSlots);
   }
   renaming_ = -1;
