@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 
@@ -49,6 +50,8 @@ const QSet<QString> kDataControls = {
 // rates are numbers with their unit.
 const QStringList kDataPrefixes = {QStringLiteral("btn_MouseKeyFunc"), QStringLiteral("opt_MouseKeySel_Click"),
                                    QStringLiteral("opt_MouseUsbRate")};
+// Lists whose column headings their page writes from the language files.
+const QSet<QString> kPageHeadings = {QStringLiteral("list_Macro_KeyDisplay")};
 
 bool isWord(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
@@ -89,6 +92,15 @@ QStringList wordsWithoutId(QWidget& root) {
     }
     if (isWord(control->toolTip()) && !hasId(*control, kToolTipIdProperty)) {
       found << QStringLiteral("%1: tool tip '%2'").arg(name, control->toolTip());
+    }
+    // A heading shows unless the list hides its header; the layout has no id for it.
+    if (auto* list = qobject_cast<QTreeWidget*>(control);
+        list && !list->isHeaderHidden() && !kPageHeadings.contains(name)) {
+      for (int column = 0; column < list->columnCount(); ++column) {
+        if (const QString heading = list->headerItem()->text(column); isWord(heading)) {
+          found << QStringLiteral("%1: heading '%2'").arg(name, heading);
+        }
+      }
     }
   }
   for (QAction* action : root.findChildren<QAction*>()) {
@@ -136,8 +148,15 @@ TEST(LayoutTexts, TheCheckTellsWordsFromSymbolsIdsAndData) {
   auto* withTipId = add("tipId", QStringLiteral("✕"));
   withTipId->setToolTip(QStringLiteral("Close"));
   withTipId->setProperty(kToolTipIdProperty, QStringLiteral("Close"));
+  auto* shownHeadings = qtOwned<QTreeWidget>(&root);
+  shownHeadings->setObjectName(QStringLiteral("events"));
+  shownHeadings->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Delay")});
+  auto* hiddenHeadings = qtOwned<QTreeWidget>(&root);
+  hiddenHeadings->setObjectName(QStringLiteral("groups"));
+  hiddenHeadings->setHeaderLabels({QStringLiteral("Groups")});
+  hiddenHeadings->setHeaderHidden(true);
   EXPECT_EQ(wordsWithoutId(root).join(QLatin1Char('\n')).toStdString(),
-            "plain: text 'Waiting'\ntipped: tool tip 'Close'");
+            "plain: text 'Waiting'\ntipped: tool tip 'Close'\nevents: heading 'Delay'");
 }
 
 // Texts the popups write themselves: the macro item editor's mouse buttons.
