@@ -19,6 +19,10 @@
 namespace qel::ui {
 namespace {
 
+// A message box's text id and the detail under it: re-worded with the language.
+constexpr char kMessageIdProperty[] = "messageId";
+constexpr char kMessageDetailProperty[] = "messageDetail";
+
 bool openWithDesktop(const std::string& address) {
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   if (opener.isEmpty()) {
@@ -58,6 +62,16 @@ void SoftVersionWindow::retranslate(const LanguageTexts& texts) {
   context_.texts = texts;
   applyLanguageTexts(*this, texts);
   if (comparisonShown_) showComparisonText();
+  if (!downloadStateId_.isEmpty()) {
+    if (auto* state = control<QLabel>(QStringLiteral("lab_DownloadState")))
+      state->setText(messageText(downloadStateId_, downloadStateDetail_));
+  }
+  for (auto* box : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QString id = box->property(kMessageIdProperty).toString();
+    if (id.isEmpty()) continue;
+    box->setWindowTitle(text("VersionMessageTitle"));
+    box->setText(messageText(id, box->property(kMessageDetailProperty).toString()));
+  }
 }
 
 QString SoftVersionWindow::text(const char* id) const { return languageText(context_.texts, QString::fromLatin1(id)); }
@@ -101,10 +115,17 @@ void SoftVersionWindow::startRequest(Request request, std::function<Completion()
   });
 }
 
-void SoftVersionWindow::showMessageBox(const QString& text) {
+QString SoftVersionWindow::messageText(const QString& textId, const QString& detail) const {
+  const QString message = languageText(context_.texts, textId);
+  return detail.isEmpty() ? message : message + QLatin1Char('\n') + detail;
+}
+
+void SoftVersionWindow::showMessageBox(const char* textId, const QString& detail) {
   // Window-modal and not blocking: the window's event loop goes on.
-  auto* box =
-      qtOwned<QMessageBox>(QMessageBox::Information, this->text("VersionMessageTitle"), text, QMessageBox::Ok, this);
+  auto* box = qtOwned<QMessageBox>(QMessageBox::Information, text("VersionMessageTitle"),
+                                   messageText(QLatin1String(textId), detail), QMessageBox::Ok, this);
+  box->setProperty(kMessageIdProperty, QLatin1String(textId));
+  box->setProperty(kMessageDetailProperty, detail);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   makeSkinMessageBox(*box);
@@ -124,7 +145,7 @@ void SoftVersionWindow::downloadServerVersion() {
 
 void SoftVersionWindow::showVersionComparison() {
   if (!std::ifstream(context_.programFolder / "SeverVersion.json").is_open()) {
-    showMessageBox(text("VersionFileMissing"));
+    showMessageBox("VersionFileMissing");
     return;
   }
   const auto newest = update::readServerMaxVersion(context_.programFolder);
@@ -153,14 +174,14 @@ void SoftVersionWindow::startUpgrade() {
     return;
   }
   debugLog("version window: cannot start " + program.string());
-  showMessageBox(text("VersionUpgraderMissing"));
+  showMessageBox("VersionUpgraderMissing");
 }
 
 void SoftVersionWindow::testOnline() {
   const auto address = update::readUpdateSettings(context_.settingsFile).onlineCheckUrl;
   startRequest(Online, [this, address, http = context_.http]() -> Completion {
     const bool online = update::IsOnline(address, http);
-    return [this, online] { showMessageBox(text(online ? "VersionOnline" : "VersionOffline")); };
+    return [this, online] { showMessageBox(online ? "VersionOnline" : "VersionOffline"); };
   });
 }
 
@@ -168,6 +189,7 @@ void SoftVersionWindow::downloadInstaller() {
   if (running_[Installer]) return;
   const auto address = update::readUpdateSettings(context_.settingsFile).installerUrl;
   cancelDownload_ = false;
+  downloadStateId_.clear();  // the label shows the progress now
   downloadShown_ = 0;
   showDownloadControls(true);
   auto http = context_.installerHttp;
@@ -229,19 +251,22 @@ void SoftVersionWindow::cancelDownload() {
 
 void SoftVersionWindow::downloadFinished(const update::DownloadResult& result) {
   showDownloadControls(false);
-  QString message = text(update::downloadMessageId(result.failure).data());
+  const char* id = update::downloadMessageId(result.failure).data();
+  QString detail;
   if (result.saved) {
-    message += QLatin1Char('\n') + QString::fromStdString(result.saved->string());
+    detail = QString::fromStdString(result.saved->string());
   } else if (update::downloadMessageHasDetail(result.failure)) {
-    message += QLatin1Char('\n') + (result.failure == update::DownloadFailure::HttpStatus
-                                        ? QStringLiteral("HTTP ") + QString::number(result.status)
-                                        : QString::fromStdString(result.detail));
+    detail = result.failure == update::DownloadFailure::HttpStatus
+                 ? QStringLiteral("HTTP ") + QString::number(result.status)
+                 : QString::fromStdString(result.detail);
   }
+  downloadStateId_ = QLatin1String(id);
+  downloadStateDetail_ = detail;
   if (auto* state = control<QLabel>(QStringLiteral("lab_DownloadState"))) {
-    state->setText(message);
+    state->setText(messageText(downloadStateId_, detail));
     state->setVisible(true);
   }
-  showMessageBox(message);
+  showMessageBox(id, detail);
 }
 
 void SoftVersionWindow::openDocument() {

@@ -69,7 +69,9 @@ class SoftVersionWindow : public Window {
 
   // Runs job on the request's worker; the completion it returns runs on the UI thread.
   void startRequest(Request request, std::function<Completion()> job);
-  void showMessageBox(const QString& text);
+  // A box whose text (the id's, then the detail on a line of its own) follows the language.
+  void showMessageBox(const char* textId, const QString& detail = {});
+  QString messageText(const QString& textId, const QString& detail) const;
 
   void downloadServerVersion();
   void showVersionComparison();
@@ -88,6 +90,8 @@ class SoftVersionWindow : public Window {
   std::string currentVersion_;
   std::string serverCenterUrl_;
   std::string newestVersion_;
+  QString downloadStateId_;  // the last download's result, re-worded with the language
+  QString downloadStateDetail_;
   bool comparisonShown_ = false;                             // re-worded with the language
   int pending_ = 0;                                          // UI thread
   std::uint64_t downloadShown_ = 0;                          // UI thread

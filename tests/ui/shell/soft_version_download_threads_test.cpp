@@ -160,6 +160,9 @@ TEST_F(SoftVersionDownloadTest, MessagesFollowALanguageChange) {
   click("btn_TempBtn");
   EXPECT_EQ(waitForBox(), "Der Server sendet nicht mehr; der Download wurde beendet.");
   expectEarlierFileOnly("stalled");
+  // The result the window still shows follows a later change too.
+  window_->retranslate(LanguageTexts::load(test::sourceDir(), 1));
+  EXPECT_EQ(control<QLabel>("lab_DownloadState")->text(), "The server stopped sending; the download was ended.");
 }
 
 }  // namespace

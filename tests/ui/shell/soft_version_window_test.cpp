@@ -380,6 +380,15 @@ TEST_F(SoftVersionWindowTest, TextsAndMessagesFollowTheLanguage) {
   // A comparison already shown is re-worded with the language.
   window_.retranslate(LanguageTexts::load(test::sourceDir(), 4));
   EXPECT_EQ(label(), rows[0].comparison);
+  // So is a message box still open, title and text.
+  click("btn_StartUpdata");
+  ASSERT_NE(openBox(), nullptr);
+  ASSERT_EQ(openBox()->text(), QString::fromUtf8(rows[0].upgraderMissing));
+  window_.retranslate(LanguageTexts::load(test::sourceDir(), 1));
+  ASSERT_NE(openBox(), nullptr);
+  EXPECT_EQ(openBox()->windowTitle(), QString::fromUtf8(rows[2].boxTitle));
+  EXPECT_EQ(openBox()->text(), QString::fromUtf8(rows[2].upgraderMissing));
+  openBox()->done(QMessageBox::Ok);
 }
 
 TEST_F(SoftVersionWindowTest, CloseButtonClosesTheWindow) {
