@@ -40,9 +40,15 @@ bool ShellAppearance::switchSkin(int deviceType) {
     debugLog("skin switch: no skin folder to switch to");
     return false;
   }
+  // Stored only once the window shows it: a skin that cannot be loaded must not become
+  // the one the next start tries.
+  if (!view_.reloadSkin(next, deviceType)) {
+    debugLog("skin switch: the window keeps " + inUse + ", " + next + " could not be loaded");
+    view_.showMessage(kSkinFailedTextId);
+    return false;
+  }
   resourceFolder_ = "./" + next;
   settings_.setResPath(next);
-  view_.reloadSkin(next, deviceType);
   return true;
 }
 

@@ -11,6 +11,9 @@
 
 namespace qel::shell {
 
+// The message shown when the other skin's layout cannot be loaded.
+inline constexpr const char* kSkinFailedTextId = "SkinFailed";
+
 class ShellAppearance {
  public:
   ShellAppearance(AppSettings& settings, ShellView& view);

@@ -118,7 +118,8 @@ class ShellView {
   virtual void hideWindow() {}
   // Hidden to the notification area (minimised where the desktop has none).
   virtual void hideToNotificationArea() {}
-  virtual void reloadSkin(const std::string& /*skinFolder*/, int /*deviceType*/) {}
+  // False when the skin's layout could not be loaded: the window keeps the skin it had.
+  virtual bool reloadSkin(const std::string& /*skinFolder*/, int /*deviceType*/) { return true; }
   // The exit routine's end: icon removed, fonts unloaded, quit posted.
   virtual void removeTrayIcon() {}
   virtual void unloadFonts() {}

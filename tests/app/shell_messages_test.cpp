@@ -215,5 +215,19 @@ TEST_F(ShellMessages, SkinSwitchTogglesBetweenTheTwoFolders) {
   EXPECT_EQ(settings().resPath(), "res/res_default");
 }
 
+// A skin whose layout cannot be loaded is neither shown nor stored for the next start,
+// and the user is told.
+TEST_F(ShellMessages, ASkinThatCannotBeLoadedIsNotKept) {
+  view_.skinLoads = false;
+  EXPECT_EQ(onUi([&] { core_->switchSkin(); }),
+            (Lines{"skin res/res_black 2", std::string("message ") + kSkinFailedTextId}));
+  EXPECT_EQ(settings().resPath(), "res/res_default");
+  EXPECT_EQ(core_->resourceFolder(), "./res/res_default");
+  // The next click tries the same skin again.
+  view_.skinLoads = true;
+  EXPECT_EQ(onUi([&] { core_->switchSkin(); }).front(), "skin res/res_black 2");
+  EXPECT_EQ(settings().resPath(), "res/res_black");
+}
+
 }  // namespace
 }  // namespace qel::shell::test

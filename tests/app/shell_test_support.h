@@ -232,6 +232,7 @@ class RecordingView final : public ShellView {
  public:
   std::vector<std::string> calls;
   bool applyStarts = false;  // what startKeyboardApply / startMouseApply answer
+  bool skinLoads = true;     // what reloadSkin answers
   // The last displays in full (the lines keep only what most tests compare).
   std::optional<MouseStatusDisplay> lastMouseStatus;
   std::optional<ConnectionDisplay> lastConnection;
@@ -320,7 +321,10 @@ class RecordingView final : public ShellView {
   void showWindow() override { add("show"); }
   void hideWindow() override { add("hide"); }
   void hideToNotificationArea() override { add("toTray"); }
-  void reloadSkin(const std::string& folder, int kind) override { add("skin", folder, kind); }
+  bool reloadSkin(const std::string& folder, int kind) override {
+    add("skin", folder, kind);
+    return skinLoads;
+  }
   void removeTrayIcon() override { add("removeTray"); }
   void unloadFonts() override { add("unloadFonts"); }
   void quit() override { add("quit"); }

@@ -160,7 +160,6 @@ bool CQelMainWnd::create(QString* error) {
   tray_.setIcon(icon);
   fonts_.load(setup_.programFolder);
   core_->create();
-  startVersionCheck();
   return true;
 }
 
@@ -274,6 +273,8 @@ void CQelMainWnd::initialise() {
   initPending_ = false;
   core_->windowInit(setup_.session, setup_.bridgeRegistration);
   startWatchers();
+  // The check's thread starts TLS: after the first paint, like the devices' work.
+  startVersionCheck();
   // The device list comes first; the selected device's page is open behind it.
   selectPage(shell::Page::Current);
   initialised_ = true;
@@ -468,7 +469,12 @@ void CQelMainWnd::applyLanguage(int index) {
   if (closeWindow_) applyLanguageTexts(*closeWindow_, texts_);
   if (auto* version = dynamic_cast<SoftVersionWindow*>(versionWindow_.data())) version->retranslate(texts_);
   home_.retranslate();
-  if (message_) message_->setText(languageText(texts_, message_->property(kMessageIdProperty).toString()));
+  for (QMessageBox* box : {message_.data(), closeBox_.data()}) {
+    if (!box) continue;
+    box->setWindowTitle(windowTitle());
+    box->setText(languageText(texts_, box->property(kMessageIdProperty).toString()));
+    applyLanguageTexts(*box, texts_);
+  }
   for (DevicePage* each : {keyboardPage_.get(), mousePage_.get(), macroPage_.get()}) {
     if (each) each->retranslate();
   }
@@ -792,14 +798,21 @@ void CQelMainWnd::destroySettingWindow() {
 void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
   closeBox_ = qtOwned<QMessageBox>(QMessageBox::Question, windowTitle(),
                                    languageText(texts_, QStringLiteral("CloseAsk")), QMessageBox::NoButton, this);
+  closeBox_->setProperty(kMessageIdProperty, QStringLiteral("CloseAsk"));
   closeBox_->setAttribute(Qt::WA_DeleteOnClose);
   makeSkinMessageBox(*closeBox_);
-  QPushButton* minimise =
-      closeBox_->addButton(languageText(texts_, QStringLiteral("Minimize")), QMessageBox::AcceptRole);
-  QPushButton* exit = closeBox_->addButton(languageText(texts_, QStringLiteral("Exit")), QMessageBox::DestructiveRole);
-  closeBox_->addButton(QMessageBox::Cancel);
+  // The buttons carry their text ids: a language chosen meanwhile re-words them.
+  const auto button = [this](const char* id, QMessageBox::ButtonRole role) {
+    QPushButton* added = closeBox_->addButton(languageText(texts_, QLatin1String(id)), role);
+    added->setProperty(kTextIdProperty, QLatin1String(id));
+    return added;
+  };
+  QPushButton* minimise = button("Minimize", QMessageBox::AcceptRole);
+  QPushButton* exit = button("Exit", QMessageBox::DestructiveRole);
+  closeBox_->setEscapeButton(button("MessageCancel", QMessageBox::RejectRole));
   closeBox_->setDefaultButton(option == 1 ? exit : minimise);
   auto* dontAsk = qtOwned<QCheckBox>(languageText(texts_, QStringLiteral("NotRemindAgain")));
+  dontAsk->setProperty(kTextIdProperty, QStringLiteral("NotRemindAgain"));
   dontAsk->setChecked(remind == 0);
   closeBox_->setCheckBox(dontAsk);
   QMessageBox* box = closeBox_;
@@ -881,19 +894,23 @@ void CQelMainWnd::hideWindow() {
 
 void CQelMainWnd::hideToNotificationArea() { hideWindow(); }
 
-void CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
+bool CQelMainWnd::reloadSkin(const std::string& skinFolder, int) {
+  const QString previousFolder = loader_.skinFolder();
   loader_.setSkinFolder(QString::fromStdString((setup_.programFolder / skinFolder).string()));
   const StatusCardCopy card(*this);
   QString error;
   if (!bindLayout(&error)) {
+    // The old content is still in place: the window goes on with the skin it had.
     debugLog(("skin switch: " + error).toStdString());
-    return;
+    loader_.setSkinFolder(previousFolder);
+    return false;
   }
   card.showIn(*this);
   retranslate();
   showDevices(core_->deviceList());
   core_->handleMessage({msg::kRefreshConnection, 0, 0, {}});
   if (initialised_) selectPage(shownPage_);
+  return true;
 }
 
 void CQelMainWnd::removeTrayIcon() { tray_.hide(); }

@@ -153,7 +153,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   void showWindow() override;
   void hideWindow() override;
   void hideToNotificationArea() override;
-  void reloadSkin(const std::string& skinFolder, int deviceType) override;
+  bool reloadSkin(const std::string& skinFolder, int deviceType) override;
   void destroySettingWindow() override;
   void releaseClosePopup() override;
   void removeTrayIcon() override;

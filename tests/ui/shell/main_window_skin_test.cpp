@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -22,7 +23,9 @@
 #include "app/device_session.h"
 #include "app/language_file.h"
 #include "app/settings.h"
+#include "app/shell_appearance.h"
 #include "messaging/messages.h"
+#include "platform/file_io.h"
 #include "platform/ini_profile.h"
 #include "sim/memory_backend.h"
 #include "support/in_process_session.h"
@@ -388,6 +391,34 @@ TEST_F(MainWindowSkinTest, WithoutDevicesTheSwitchedWindowShowsItsTextsWhole) {
     EXPECT_TRUE(cutLabels().isEmpty()) << cutLabels().join(QLatin1String("; ")).toStdString();
     EXPECT_GT(coloursInPageArea(), 1);
   }
+}
+
+// A skin whose main layout is damaged: the window keeps its content and look, the
+// settings keep the skin in use, and a message says why nothing changed.
+TEST_F(MainWindowSkinTest, ASkinThatCannotBeLoadedLeavesTheWindowAsItWas) {
+  ASSERT_TRUE(
+      writeFileAtomically(program() / "res" / "res_black" / "MainWnd.ui", "<ui version=\"4.0\"><widget class="));
+  start();
+  click(QStringLiteral("btn_home"));
+  const QStringList cards = cardNames();
+  ASSERT_FALSE(cards.isEmpty());
+  click(QStringLiteral("btn_kb_main"));
+  auto* key = control<QPushButton>(QStringLiteral("btn_KBKey_A"));
+  ASSERT_NE(key, nullptr);
+  click(QStringLiteral("ChangeSkin"));
+  EXPECT_EQ(AppSettings(settingsFile()).resPath(), "res/res_default");
+  EXPECT_EQ(window_->core().resourceFolder(), "./res/res_default");
+  EXPECT_EQ(control<QPushButton>(QStringLiteral("btn_KBKey_A")), key);
+  EXPECT_TRUE(key->isVisible());
+  EXPECT_GT(coloursInPageArea(), 1);
+  const LanguageTexts texts = LanguageTexts::load(program(), AppSettings(settingsFile()).language());
+  QStringList boxes;
+  for (auto* box : window_->findChildren<QMessageBox*>()) {
+    if (box->isVisible()) boxes << box->text();
+  }
+  EXPECT_EQ(boxes, QStringList{QString::fromStdString(texts.text(shell::kSkinFailedTextId))});
+  click(QStringLiteral("btn_home"));
+  EXPECT_EQ(cardNames(), cards);
 }
 
 }  // namespace

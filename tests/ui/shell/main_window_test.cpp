@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHash>
@@ -502,6 +503,53 @@ TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
   EXPECT_GE(title->width(), title->sizeHint().width());
   EXPECT_EQ(box->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
   EXPECT_EQ(box->styleSheet(), window_->styleSheet());
+  box->close();
+}
+
+// Without its close layout the window asks in a message box of its own: every word of
+// it from the language files, re-worded when the language changes while it is open.
+TEST_F(MainWindowTest, TheBuiltInCloseQuestionFollowsTheLanguage) {
+  const auto program = dir_.path() / "program";
+  std::filesystem::create_directories(program / "res");
+  std::filesystem::copy(test::sourceDir() / "res", program / "res", std::filesystem::copy_options::recursive);
+  const std::string skin = AppSettings(settingsFile_).resPath();
+  ASSERT_TRUE(std::filesystem::remove(program / skin / "CloseWnd.ui"));
+  window_ = std::make_unique<CQelMainWnd>(*hub_, setup(program));
+  QString error;
+  ASSERT_TRUE(window_->create(&error)) << error.toStdString();
+  window_->show();
+  window_->applyLanguage(1);
+  window_->showCloseDialog(0, 1);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
+        }
+        return box != nullptr;
+      },
+      kDeadlineMs));
+  const auto words = [&box] {
+    QStringList shown{box->text()};
+    for (QAbstractButton* button : box->buttons()) shown << button->text();
+    shown.sort();
+    shown << box->checkBox()->text();
+    return shown;
+  };
+  const auto expected = [&program](int language) {
+    const LanguageTexts texts = LanguageTexts::load(program, language);
+    QStringList shown;
+    for (const char* id : {"CloseAsk", "Minimize", "Exit", "MessageCancel"}) {
+      shown << QString::fromStdString(texts.text(id));
+    }
+    shown.sort();
+    shown << QString::fromStdString(texts.text("NotRemindAgain"));
+    return shown;
+  };
+  EXPECT_EQ(words(), expected(1));
+  window_->applyLanguage(4);
+  EXPECT_EQ(words(), expected(4));
+  EXPECT_NE(expected(4), expected(1));
   box->close();
 }
 
