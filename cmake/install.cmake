@@ -2,6 +2,8 @@
 #   <prefix>/lib/qel-config/        the program folder: qel-config, the Bluetooth bridge
 #                                   plugin and the factory resource tree res/
 #   <prefix>/bin/qel-config         a link to the program
+#   <prefix>/bin/qelctl             a link to the command-line tool, installed beside it
+#   <prefix>/share/bash-completion/completions/qelctl
 #   <prefix>/share/applications/    the desktop entry
 #   <prefix>/share/icons/hicolor/scalable/apps/qel-config.svg
 #   <prefix>/${QEL_UDEV_RULES_DIR}  the udev rule granting the seat user the devices
@@ -21,6 +23,23 @@ if(TARGET qel-config)
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qel-config\" SYMBOLIC)")
 endif()
 install(TARGETS qel_ble_bridge LIBRARY DESTINATION "${QEL_INSTALL_PROGRAM_DIR}")
+
+# The command-line tool beside the program (it finds res/ the same way), a link to it,
+# and its bash completion, made from its own command table at install time.
+install(TARGETS qelctl RUNTIME DESTINATION "${QEL_INSTALL_PROGRAM_DIR}")
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  file(CREATE_LINK \"../${QEL_INSTALL_PROGRAM_DIR}/qelctl\" \"\${bin}/qelctl\" SYMBOLIC)
+  set(completions \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions\")
+  file(MAKE_DIRECTORY \"\${completions}\")
+  message(STATUS \"Installing: \${completions}/qelctl\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env ASAN_OPTIONS=detect_leaks=0
+                          \"$<TARGET_FILE:qelctl>\" completion bash
+                  OUTPUT_FILE \"\${completions}/qelctl\" RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR \"qelctl completion bash failed: \${made}\")
+  endif()")
 
 # The factory tree, without what the program extracts or writes at run time.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/res/" DESTINATION "${QEL_INSTALL_PROGRAM_DIR}/res"

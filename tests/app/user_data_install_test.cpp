@@ -51,6 +51,13 @@ TEST_F(Install, PutsProgramFactoryTreeRuleEntryAndIcon) {
   EXPECT_NE(entry.find("\nExec=\"" + (prefix() / "bin/qel-config").string() + "\"\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=qel-config\n"), std::string::npos);
 
+  // The command-line tool, its link and its completion, made from its command table.
+  ASSERT_TRUE(fs::is_symlink(prefix() / "bin/qelctl"));
+  EXPECT_EQ(fs::canonical(prefix() / "bin/qelctl"), fs::canonical(programFolder() / "qelctl"));
+  const std::string completion = dir.read("prefix/share/bash-completion/completions/qelctl");
+  EXPECT_NE(completion.find("complete -o default -F _qelctl qelctl"), std::string::npos) << completion;
+  EXPECT_NE(completion.find("keyboard) words=\"apply export import"), std::string::npos) << completion;
+
   if (!builtWithGui()) return;
   ASSERT_TRUE(fs::is_symlink(prefix() / "bin/qel-config"));
   EXPECT_EQ(fs::canonical(prefix() / "bin/qel-config"), fs::canonical(programFolder() / "qel-config"));

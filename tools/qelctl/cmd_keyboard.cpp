@@ -181,22 +181,17 @@ int runProfiles(Context& context) {
   return 0;
 }
 
-int runKeyboard(Context& context) {
-  return runVerb(context, "keyboard",
-                 {{"apply", runApply},
-                  {"export", runExport},
-                  {"import", runImport},
-                  {"reset", runReset},
-                  {"matrix", runMatrix},
-                  {"undo", runUndo},
-                  {"profiles", runProfiles}});
-}
+constexpr Verb kKeyboardVerbs[] = {{"apply", runApply},      {"export", runExport}, {"import", runImport},
+                                   {"reset", runReset},      {"matrix", runMatrix}, {"undo", runUndo},
+                                   {"profiles", runProfiles}};
+
+int runKeyboard(Context& context) { return runVerb(context, "keyboard", kKeyboardVerbs); }
 
 Registration keyboardCommand("keyboard",
                              "keyboard apply [--full] | export FILE [--current] | import FILE | reset [--full] | "
                              "matrix FILE | undo import|reset|matrix | profiles [--json]  the keyboard page's "
                              "operations on the connected keyboard",
-                             runKeyboard);
+                             runKeyboard, kKeyboardVerbs);
 
 }  // namespace
 }  // namespace qel::cli

@@ -138,18 +138,17 @@ int runReset(Context& context) {
   return reportApply(context, mouse, {{"reset", true}});
 }
 
-int runMouse(Context& context) {
-  return runVerb(
-      context, "mouse",
-      {{"apply", runApply}, {"export", runExport}, {"import", runImport}, {"reset", runReset}, {"undo", runUndo}});
-}
+constexpr Verb kMouseVerbs[] = {
+    {"apply", runApply}, {"export", runExport}, {"import", runImport}, {"reset", runReset}, {"undo", runUndo}};
+
+int runMouse(Context& context) { return runVerb(context, "mouse", kMouseVerbs); }
 
 Registration mouseCommand("mouse",
                           "mouse apply [--full] | export FILE | import FILE | reset | undo [import|reset]  the mouse "
                           "page's operations on the connected mouse (apply compares stamps first; --full writes the "
                           "profile whatever they say; undo puts back the working file an import or reset replaced, "
                           "by default the newer)",
-                          runMouse);
+                          runMouse, kMouseVerbs);
 
 }  // namespace
 }  // namespace qel::cli

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "app/settings_file.h"
+#include "app/user_data.h"
 #include "platform/debug_log.h"
 #include "platform/file_io.h"
 #include "platform/file_notices.h"
@@ -18,8 +19,11 @@ std::vector<Command>& commandTable() {
   return table;
 }
 
-Registration::Registration(std::string_view name, std::string_view synopsis, CommandFunction run) {
-  commandTable().push_back({name, synopsis, std::move(run)});
+Registration::Registration(std::string_view name, std::string_view synopsis, CommandFunction run,
+                           std::span<const Verb> verbs) {
+  Command command{name, synopsis, std::move(run), {}};
+  for (const auto& verb : verbs) command.verbs.push_back(verb.first);
+  commandTable().push_back(std::move(command));
 }
 
 bool takeFlag(Context& context, std::string_view flag) {
@@ -41,7 +45,7 @@ void expectNoArguments(const Context& context) {
   if (!context.args.empty()) throw UsageError{"unknown argument " + context.args.front()};
 }
 
-int runVerb(Context& context, std::string_view command, std::initializer_list<Verb> verbs) {
+int runVerb(Context& context, std::string_view command, std::span<const Verb> verbs) {
   std::string names;
   for (const auto& [name, run] : verbs) names += (names.empty() ? "" : "|") + std::string(name);
   if (context.args.empty()) throw UsageError{std::string(command) + " " + names};
@@ -74,6 +78,31 @@ void printUsage(std::FILE* to) {
   for (const auto& command : commandTable()) {
     std::fprintf(to, "  %.*s\n", static_cast<int>(command.synopsis.size()), command.synopsis.data());
   }
+  std::fprintf(to,
+               "  help [COMMAND]                 this text, or one command's usage (also COMMAND --help)\n"
+               "\nexit status:\n"
+               "  0  done\n"
+               "  1  the command failed: no device, a device that did not answer, a file that cannot be used\n"
+               "  2  the command line is wrong: unknown command, option, key, function or value\n");
+}
+
+void printCommandUsage(const Command& command) {
+  std::printf("usage: qelctl [--root DIR] [--bus DIR] [--json] [--verbose] %.*s\n",
+              static_cast<int>(command.synopsis.size()), command.synopsis.data());
+}
+
+const Command* findCommand(std::string_view name) {
+  for (const auto& command : commandTable()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+bool asksForHelp(const Context& context) {
+  for (const auto& arg : context.args) {
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -100,7 +129,7 @@ int main(int argc, char** argv) {
       }
     } else if (!commandName.empty()) {
       context.args.push_back(arg);
-    } else if (arg == "-h" || arg == "--help" || arg == "help") {
+    } else if (arg == "-h" || arg == "--help") {
       printUsage(stdout);
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -114,15 +143,36 @@ int main(int argc, char** argv) {
     printUsage(stderr);
     return 2;
   }
-  if (context.root.empty()) context.root = qel::findProgramFolder();
+  if (commandName == "help") {
+    if (context.args.empty()) {
+      printUsage(stdout);
+      return 0;
+    }
+    if (const Command* command = findCommand(context.args.front()); command && context.args.size() == 1) {
+      printCommandUsage(*command);
+      return 0;
+    }
+    std::fprintf(stderr, "qelctl help: unknown command %s\n", context.args.front().c_str());
+    return 2;
+  }
+  if (const Command* command = findCommand(commandName); command && asksForHelp(context)) {
+    printCommandUsage(*command);
+    return 0;
+  }
   // The core's debug lines are for developers; --verbose shows them.
   if (!verbose) qel::setDebugSink([](std::string_view) {});
-  // Left by a write that was killed half-way; a fresh one may still be the window's.
-  qel::removeStaleTemporaryFiles(context.root / "res");
-  // As the window does: a missing settings file is recreated and a damaged one kept
-  // aside and rebuilt, before any command reads it.
-  if (std::filesystem::is_directory(context.root / "res"))
-    qel::ensureSettingsFile(qel::settingsFilePath(context.root), qel::settingsFilePath(qel::findProgramFolder()));
+  // The completion script comes from the command table alone: no file is looked at.
+  if (commandName != "completion") {
+    // The window's own folder: an installed program's tree is not the user's to write,
+    // so both work on the user's copy of it.
+    if (context.root.empty()) context.root = qel::resolveWorkingFolder(qel::findProgramFolder(), "qel-config").folder;
+    // Left by a write that was killed half-way; a fresh one may still be the window's.
+    qel::removeStaleTemporaryFiles(context.root / "res");
+    // As the window does: a missing settings file is recreated and a damaged one kept
+    // aside and rebuilt, before any command reads it.
+    if (std::filesystem::is_directory(context.root / "res"))
+      qel::ensureSettingsFile(qel::settingsFilePath(context.root), qel::settingsFilePath(qel::findProgramFolder()));
+  }
   for (const auto& command : commandTable()) {
     if (command.name != commandName) continue;
     int status = 1;

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,16 +30,19 @@ struct UsageError {
 
 using CommandFunction = std::function<int(Context&)>;
 
+using Verb = std::pair<std::string_view, int (*)(Context&)>;
+
 struct Command {
   std::string_view name;
   std::string_view synopsis;
   CommandFunction run;
+  std::vector<std::string_view> verbs;  // its sub-commands, offered by the shell completion
 };
 
 // Every command registers itself here through a static Registration.
 std::vector<Command>& commandTable();
 struct Registration {
-  Registration(std::string_view name, std::string_view synopsis, CommandFunction run);
+  Registration(std::string_view name, std::string_view synopsis, CommandFunction run, std::span<const Verb> verbs = {});
 };
 
 // Argument helpers of the commands: a flag taken out of the arguments wherever it
@@ -48,9 +51,8 @@ bool takeFlag(Context& context, std::string_view flag);
 std::string takeFile(Context& context);
 void expectNoArguments(const Context& context);
 
-using Verb = std::pair<std::string_view, int (*)(Context&)>;
 // Runs the verb named by the first argument (the rest stay in the context).
-int runVerb(Context& context, std::string_view command, std::initializer_list<Verb> verbs);
+int runVerb(Context& context, std::string_view command, std::span<const Verb> verbs);
 
 // Prints a JSON text (or plain text) to stdout with a trailing line feed.
 void printOut(std::string_view text);
