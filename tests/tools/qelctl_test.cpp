@@ -83,7 +83,7 @@ TEST(Qelctl, EveryCommandAnswersHelp) {
        {"catalogue", "describe", "devices", "status", "send", "keyboard", "mouse", "keycodes", "completion"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos);
-    for (const std::string asked :
+    for (const std::string& asked :
          {std::string(command) + " --help", std::string(command) + " apply -h", std::string("help ") + command}) {
       const auto run = test::runQelctl("--root /no/such/folder " + asked);
       EXPECT_EQ(run.status, 0) << asked;
