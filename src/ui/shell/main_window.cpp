@@ -461,6 +461,7 @@ void CQelMainWnd::hideRedPoint() {
 
 void CQelMainWnd::applyLanguage(int index) {
   texts_ = LanguageTexts::load(setup_.programFolder, index);
+  buttonTexts_.setTexts(texts_);
   retranslate();
   if (const std::string title = texts_.windowName(); !title.empty()) setWindowTitle(QString::fromStdString(title));
   tray_.setToolTip(windowTitle());

@@ -23,6 +23,7 @@
 #include "ui/shell/tray_icon.h"
 #include "ui/toolkit/fonts.h"
 #include "ui/toolkit/layout_loader.h"
+#include "ui/toolkit/standard_button_texts.h"
 #include "ui/toolkit/ui_thread_queue.h"
 #include "ui/toolkit/window.h"
 
@@ -224,6 +225,7 @@ class CQelMainWnd : public Window, public shell::ShellView {
   std::optional<std::int64_t> userRequestWaiting_;  // a 2037 that came while a check ran
   QPointer<QMessageBox> updateBox_;
   LanguageTexts texts_;
+  StandardButtonTexts buttonTexts_;  // the OK, Cancel, Yes and No of every message box
   PrivateFonts fonts_;
   std::function<void(int, int)> closePopup_;
   std::function<void()> settingsOpener_;

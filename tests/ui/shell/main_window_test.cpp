@@ -493,6 +493,10 @@ TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
       kDeadlineMs));
   EXPECT_FALSE(box->text().isEmpty());
   EXPECT_NE(box->text(), QString::fromLatin1(shell::kBluetoothFailureTextId));
+  // Its button speaks the window's language too.
+  const LanguageTexts texts = LanguageTexts::load(test::sourceDir(), window_->core().language());
+  ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+  EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), texts.text("MessageOK"));
   EXPECT_TRUE(box->windowFlags().testFlag(Qt::FramelessWindowHint));
   // Without the desktop's title bar the title is the box's own header, whole.
   auto* title = box->findChild<QLabel*>(QStringLiteral("msgbox_title"));
