@@ -810,7 +810,7 @@ void CQelMainWnd::showBuiltInClosePopup(int option, int remind) {
   };
   QPushButton* minimise = button("Minimize", QMessageBox::AcceptRole);
   QPushButton* exit = button("Exit", QMessageBox::DestructiveRole);
-  closeBox_->setEscapeButton(button("MessageCancel", QMessageBox::RejectRole));
+  closeBox_->addButton(QMessageBox::Cancel);  // worded by the window's button translator
   closeBox_->setDefaultButton(option == 1 ? exit : minimise);
   auto* dontAsk = qtOwned<QCheckBox>(languageText(texts_, QStringLiteral("NotRemindAgain")));
   dontAsk->setProperty(kTextIdProperty, QStringLiteral("NotRemindAgain"));

@@ -102,6 +102,20 @@ class MainWindowTest : public testing::Test {
     ASSERT_TRUE(pollsAnswered());
   }
 
+  // The message box the window shows (deadline 10 s); null when none came.
+  QMessageBox* waitForMessageBox() const {
+    QMessageBox* box = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
+          }
+          return box != nullptr;
+        },
+        kDeadlineMs);
+    return box;
+  }
+
   // The status polls' answers come from their worker through the hub.
   bool pollsAnswered() {
     return QTest::qWaitFor([&] { return !window_->core().pollsOut(); }, kDeadlineMs);
@@ -482,15 +496,8 @@ TEST_F(MainWindowTest, MessagesComeInFramelessBoxesStyledLikeTheWindow) {
   plugKeyboardAndMouse();
   start();
   window_->showMessage(shell::kBluetoothFailureTextId);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
-        }
-        return box != nullptr;
-      },
-      kDeadlineMs));
+  QMessageBox* box = waitForMessageBox();
+  ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->text().isEmpty());
   EXPECT_NE(box->text(), QString::fromLatin1(shell::kBluetoothFailureTextId));
   // Its button speaks the window's language too.
@@ -524,15 +531,8 @@ TEST_F(MainWindowTest, TheBuiltInCloseQuestionFollowsTheLanguage) {
   window_->show();
   window_->applyLanguage(1);
   window_->showCloseDialog(0, 1);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible()) box = shown;
-        }
-        return box != nullptr;
-      },
-      kDeadlineMs));
+  QMessageBox* box = waitForMessageBox();
+  ASSERT_NE(box, nullptr);
   const auto words = [&box] {
     QStringList shown{box->text()};
     for (QAbstractButton* button : box->buttons()) shown << button->text();
@@ -552,6 +552,7 @@ TEST_F(MainWindowTest, TheBuiltInCloseQuestionFollowsTheLanguage) {
   };
   EXPECT_EQ(words(), expected(1));
   window_->applyLanguage(4);
+  QCoreApplication::processEvents();  // Qt's own buttons hear of the language through the event loop
   EXPECT_EQ(words(), expected(4));
   EXPECT_NE(expected(4), expected(1));
   box->close();
